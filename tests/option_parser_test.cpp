@@ -1,0 +1,181 @@
+#include "option_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "option_table.h"
+
+namespace {
+
+struct Scan {
+    std::vector<const char*> args;  // the parse points into it
+    option::Stats stats;
+    std::vector<option::Option> slots;
+    std::vector<option::Option> occurrences;
+    option::Parser parse;
+
+    explicit Scan(std::vector<const char*> arguments)
+        : args(std::move(arguments)),
+          stats(optionTable, static_cast<int>(args.size()), args.data()),
+          slots(stats.optionSlots),
+          occurrences(stats.occurrenceSlots),
+          parse(optionTable, static_cast<int>(args.size()), args.data(), slots.data(), occurrences.data()) {}
+
+    std::set<unsigned> present() const {
+        std::set<unsigned> indices;
+        for (unsigned i = 0; i < slots.size(); ++i)
+            if (slots[i].present()) indices.insert(i);
+        return indices;
+    }
+    std::vector<std::string> nonOptions() const {
+        std::vector<std::string> list;
+        for (int i = 0; i < parse.nonOptionCount; ++i) list.push_back(parse.nonOption(i));
+        return list;
+    }
+};
+
+struct ScanCase {
+    std::vector<const char*> args;
+    int optionCount;
+    std::set<unsigned> present;
+    std::vector<std::string> nonOptions;
+};
+
+TEST(OptionScan, SplitsOptionsFromNonOptionArguments) {
+    const std::vector<ScanCase> cases = {
+        {{}, 0, {}, {}},
+        {{"-h"}, 1, {HELP}, {}},
+        {{"--help"}, 1, {HELP}, {}},
+        {{"--help=yes", "a", "b"}, 1, {HELP}, {"a", "b"}},
+        {{"--HELP"}, 1, {UNKNOWN}, {}},
+        {{"--hel"}, 1, {UNKNOWN}, {}},
+        {{"-help"}, 4, {HELP, UNKNOWN}, {}},
+        {{"-rb", "in.bin", "out.tap"}, 2, {RAW, BASIC}, {"in.bin", "out.tap"}},
+        {{"-r", "-r", "in.bin", "out.tap"}, 2, {RAW}, {"in.bin", "out.tap"}},
+        {{"-r=1"}, 3, {RAW, UNKNOWN}, {}},
+        {{"in.bin", "out.tap", "-r"}, 0, {}, {"in.bin", "out.tap", "-r"}},
+        {{"in.bin", "-h"}, 0, {}, {"in.bin", "-h"}},
+        {{"--", "-r.bin", "out.tap"}, 0, {}, {"-r.bin", "out.tap"}},
+        {{"--"}, 0, {}, {}},
+        {{"-", "out.tap"}, 0, {}, {"-", "out.tap"}},
+        {{"--=x"}, 1, {UNKNOWN}, {}},
+        {{"-x", "in.bin", "out.tap"}, 1, {UNKNOWN}, {"in.bin", "out.tap"}},
+        {{"-b", "in.bin", "out.tap", "NAME", "10"}, 1, {BASIC}, {"in.bin", "out.tap", "NAME", "10"}},
+        {{"--code", "--raw", "--basic", "x"}, 3, {CODE, RAW, BASIC}, {"x"}},
+    };
+    for (const ScanCase& c : cases) {
+        Scan scan(c.args);
+        std::string where = c.args.empty() ? "(none)" : c.args[0];
+        for (std::size_t i = 1; i < c.args.size(); ++i) where += std::string(" ") + c.args[i];
+        SCOPED_TRACE(where);
+        EXPECT_FALSE(scan.parse.error());
+        EXPECT_EQ(scan.parse.optionCount, c.optionCount);
+        EXPECT_EQ(scan.stats.occurrenceSlots, static_cast<unsigned>(c.optionCount + 1));
+        EXPECT_EQ(scan.stats.optionSlots, 7u);
+        EXPECT_EQ(scan.present(), c.present);
+        EXPECT_EQ(scan.nonOptions(), c.nonOptions);
+        EXPECT_EQ(scan.parse.nonOptionCount, static_cast<int>(c.nonOptions.size()));
+    }
+}
+
+TEST(OptionScan, SlotHoldsFirstOccurrenceAndChainsTheRest) {
+    Scan scan({"-r", "--raw", "-br", "x"});
+    const option::Option& raw = scan.slots[RAW];
+    ASSERT_EQ(raw.count(), 3);
+    EXPECT_EQ(std::string(raw.name, static_cast<std::size_t>(raw.nameLength)), "r");
+    EXPECT_EQ(std::string(raw.next->name, static_cast<std::size_t>(raw.next->nameLength)), "--raw");
+    EXPECT_EQ(std::string(raw.next->next->name, 1), "r");
+    EXPECT_EQ(scan.slots[BASIC].count(), 1);
+    EXPECT_EQ(scan.slots[4].count(), 0);
+    EXPECT_EQ(raw.next->arg, nullptr);
+}
+
+TEST(OptionScan, ArgumentAfterEqualsIsDroppedByTheNoArgumentCheck) {
+    Scan scan({"--help=yes"});
+    EXPECT_EQ(scan.slots[HELP].arg, nullptr);
+}
+
+std::string helpText() {
+    std::ostringstream out;
+    option::PrintUsageImplementation::OStreamWriter writer(out);
+    option::printUsage(writer, optionTable);
+    return out.str();
+}
+
+TEST(HelpText, IsTheFourteenLinesExactly) {
+    const std::string expected =
+        "  a tool to create tape images out of binary files\n"
+        "\n"
+        "  usage:\n"
+        "    cassforge [-r] input.bin output.tap\n"
+        "      creates a headerless tape block\n"
+        "    cassforge -b input.bin output.tap zxname [start]\n"
+        "      creates a basic file that autostarts at line 'start'\n"
+        "    cassforge -c input.bin output.tap zxname start\n"
+        "      creates a code file that loads at address 'start'\n"
+        "  options:\n"
+        "    -h, --help   print usage and exit.\n"
+        "    -b, --basic  create basic *.tap file.\n"
+        "    -c, --code   create code *.tap file.\n"
+        "    -r, --raw    create a raw block, i.e. do not generate block id and checksum.\n";
+    const std::string help = helpText();
+    EXPECT_EQ(help, expected);
+    std::size_t lastLine = help.rfind('\n', help.size() - 2) + 1;
+    EXPECT_EQ(help.size() - 1 - lastLine, 80u);
+}
+
+TEST(HelpText, LongTextsWrapWithinTheWidth) {
+    const option::Descriptor table[] = {
+        {0, 0, "", "", option::Arg::None, "untabbed words that run past the width"},
+        {1, 0, "a", "", option::Arg::None, "  -a\tfirst second third"},
+        {2, 0, "b", "", option::Arg::None, "  -bb\tunbreakablewordhere"},
+        {0, 0, nullptr, nullptr, nullptr, nullptr},
+    };
+    std::ostringstream out;
+    option::PrintUsageImplementation::OStreamWriter writer(out);
+    // Width 30: column 1 is 5 wide, room 25 is not below 15, so column 2 stays beside it.
+    option::printUsage(writer, table, 30);
+    EXPECT_EQ(out.str(),
+              "untabbed words that run past\n"
+              "the width\n"
+              "  -a first second third\n"
+              "  -bbunbreakablewordhere\n");
+
+    // Width 16: room 11 is still at least half the width, so column 2 stays
+    // beside column 1 and breaks at spaces, or hard where none fits.
+    out.str("");
+    option::printUsage(writer, table, 16);
+    EXPECT_EQ(out.str(),
+              "untabbed words\n"
+              "that run past\n"
+              "the width\n"
+              "  -a first\n"
+              "     second\n"
+              "     third\n"
+              "  -bbunbreakable\n"
+              "     wordhere\n");
+
+    // Width 12 with a last column of at least 80 %: room 7 is too narrow, so
+    // column 2 goes on lines of its own, 9 columns wide from column 3.
+    out.str("");
+    option::printUsage(writer, table, 12, 80, 75);
+    EXPECT_EQ(out.str(),
+              "untabbed\n"
+              "words that\n"
+              "run past the\n"
+              "width\n"
+              "  -a\n"
+              "   first\n"
+              "   second\n"
+              "   third\n"
+              "  -bb\n"
+              "   unbreakab\n"
+              "   lewordher\n"
+              "   e\n");
+}
+
+}  // namespace
