@@ -1,0 +1,50 @@
+// Writes XM modules from a plain description: the header fields that
+// matter to the converter, the order table and the patterns' cells, packed
+// or unpacked. The example tune's generator and the tests build their
+// modules with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct XmCell {
+    std::uint8_t note = 0;  // 1..96 C-0..B-7, 97 key off
+    std::uint8_t instrument = 0;
+    std::uint8_t volume = 0;
+    std::uint8_t effectType = 0;
+    std::uint8_t effectParam = 0;
+};
+
+struct XmPattern {
+    int rows = 64;
+    std::vector<XmCell> cells;  // rows x channels, row-major; missing cells are empty
+    bool packed = true;         // flag-byte cells, as trackers save them; else 5 bytes each
+    std::uint32_t headerLength = 9;  // 9 or more
+    std::uint8_t packingType = 0;
+    std::optional<std::vector<std::uint8_t>> data;  // packed data as given, in place of the cells
+};
+
+struct XmModule {
+    std::string name = "korvel test";
+    int channels = 8;
+    int restartPosition = 0;
+    int defaultTempo = 6;
+    int defaultBpm = 125;
+    std::vector<std::uint8_t> orders = {0};
+    std::optional<int> songLength;    // the order count unless set
+    std::optional<int> patternCount;  // the pattern count unless set
+    std::optional<std::uint32_t> headerSize;  // 276 unless set; 20 + song length for a compact header
+    bool compactHeader = false;       // store only the song's order positions
+    std::vector<XmPattern> patterns;
+};
+
+// Sets one cell, growing the pattern's cell list as needed.
+void setCell(XmPattern& pattern, int channels, int row, int channel, const XmCell& cell);
+
+std::vector<std::uint8_t> writeXmModule(const XmModule& module);
+
+// An XM note number from its tracker name, such as "C-4" or "F#5"; 0 when
+// the name is not a note.
+std::uint8_t noteNumber(const std::string& name);

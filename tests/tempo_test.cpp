@@ -1,0 +1,112 @@
+#include "tempo.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console_capture.h"
+#include "xm_module_writer.h"
+
+namespace {
+
+const char* const warning = "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n";
+
+std::string warningFor(int pattern, int rows, int channels) {
+    char text[128];
+    std::snprintf(text, sizeof text, warning, pattern, rows, channels);
+    return text;
+}
+
+TEST(TempoWord, Examples) {
+    struct Case {
+        int speed, bpm;
+        std::int32_t word;
+        bool warned;
+    };
+    const Case cases[] = {
+        {6, 125, 1783, false},  {0, 125, 257, false},   {1, 124, 513, false},   {11, 140, 2756, false},
+        {31, 32, 31079, false}, {31, 15, 66013, true},  {556, 271, 65537, true}, {437, 213, 65535, false},
+        {65535, 1, 2085204801, true}, {0, 0, 0xFFFF, true}, {6, 0, 0xFFFF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " bpm " << c.bpm);
+        ConsoleCapture console;
+        EXPECT_EQ(computeTempoWord({c.speed, c.bpm}, 0x1A, 64, 9, console.stream), c.word);
+        EXPECT_EQ(console.text(), c.warned ? warningFor(0x1A, 64, 9) : "");
+    }
+}
+
+TEST(TempoWord, EqualsTheIntegerFormOverAGrid) {
+    ConsoleCapture console;
+    for (std::int64_t speed = 0; speed <= 65535; speed += speed < 64 ? 1 : 997) {
+        for (std::int64_t bpm = 1; bpm <= 65535; bpm += bpm < 300 ? 1 : 1009) {
+            std::int64_t word = 256 + (350000 * speed) / (11 * bpm);
+            if ((word & 0xFF) == 0) word += 1;
+            ASSERT_EQ(computeTempoWord({static_cast<std::int32_t>(speed), static_cast<std::int32_t>(bpm)}, 0, 0, 8,
+                                       console.stream),
+                      word)
+                << "speed " << speed << " bpm " << bpm;
+        }
+    }
+}
+
+struct Effect {
+    int row, channel;
+    std::uint8_t param;
+};
+
+// A module of 10 channels whose patterns hold the given tempo effects.
+std::vector<std::uint8_t> moduleWith(const std::vector<std::vector<Effect>>& patterns, int rows = 4) {
+    XmModule m;
+    m.channels = 10;
+    for (const std::vector<Effect>& effects : patterns) {
+        XmPattern p;
+        p.rows = rows;
+        for (const Effect& e : effects) setCell(p, m.channels, e.row, e.channel, {0, 0, 0, 0x0F, e.param});
+        m.patterns.push_back(p);
+    }
+    return writeXmModule(m);
+}
+
+TempoState scan(const std::vector<std::uint8_t>& bytes, TempoState state, int patterns = 1) {
+    const ModuleImage image{bytes.data(), bytes.size()};
+    for (int p = 0; p < patterns; ++p) scanPatternTempo(image, locatePattern(image, p), 10, state);
+    return state;
+}
+
+TEST(TempoScan, LastEffectInRowMajorOrderWins) {
+    struct Case {
+        const char* what;
+        std::vector<Effect> effects;
+        TempoState expected;
+    };
+    const Case cases[] = {
+        {"none", {}, {6, 125}},
+        {"speed 31 and BPM 32", {{0, 0, 0x1F}, {1, 0, 0x20}}, {31, 32}},
+        {"speed 0", {{2, 3, 0x00}}, {0, 125}},
+        {"later row wins", {{0, 7, 3}, {3, 0, 4}}, {4, 125}},
+        {"higher channel wins, beyond the eighth too", {{1, 2, 0x80}, {1, 9, 0x90}}, {6, 0x90}},
+        {"speed and BPM separately", {{0, 9, 0xFF}, {1, 0, 2}, {2, 0, 0x21}}, {2, 0x21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempoState state = scan(moduleWith({c.effects}), {6, 125});
+        EXPECT_EQ(state.speed, c.expected.speed);
+        EXPECT_EQ(state.bpm, c.expected.bpm);
+    }
+}
+
+TEST(TempoScan, StateCarriesAcrossPatternsAndRowlessPatternsKeepIt) {
+    const auto bytes = moduleWith({{{0, 0, 3}}, {}, {{1, 1, 0x40}}});
+    TempoState afterTwo = scan(bytes, {6, 125}, 2);
+    EXPECT_EQ(afterTwo.speed, 3);
+    EXPECT_EQ(afterTwo.bpm, 125);
+    TempoState afterThree = scan(bytes, {6, 125}, 3);
+    EXPECT_EQ(afterThree.speed, 3);
+    EXPECT_EQ(afterThree.bpm, 0x40);
+
+    TempoState rowless = scan(moduleWith({{{0, 0, 3}}}, 0), {6, 125});
+    EXPECT_EQ(rowless.speed, 6);
+}
+
+}  // namespace
