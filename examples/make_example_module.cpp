@@ -1,0 +1,123 @@
+// Turns a tune description (see ode_to_joy.tune for the format) into an XM
+// module: make_example_module input.tune output.xm
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "xm_module_writer.h"
+
+namespace {
+
+bool fail(int line, const std::string& message) {
+    std::cout << "line " << line << ": " << message << "\n";
+    return false;
+}
+
+bool parseHexByte(const std::string& text, std::uint8_t& value) {
+    if (text.size() != 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    value = static_cast<std::uint8_t>(std::stoi(text, nullptr, 16));
+    return true;
+}
+
+// CH:NOTE:INSTRUMENT[:EFFECT] or CH:off
+bool parseCell(const std::string& text, int& channel, XmCell& cell) {
+    std::istringstream parts(text);
+    std::string channelText, note, instrument, effect;
+    std::getline(parts, channelText, ':');
+    std::getline(parts, note, ':');
+    std::getline(parts, instrument, ':');
+    std::getline(parts, effect, ':');
+    if (channelText.empty() || channelText.find_first_not_of("0123456789") != std::string::npos) return false;
+    channel = std::stoi(channelText);
+    cell = XmCell{};
+    if (note == "off") {
+        cell.note = 97;
+        return instrument.empty();
+    }
+    cell.note = noteNumber(note);
+    if (cell.note == 0 || instrument.empty() || instrument.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    cell.instrument = static_cast<std::uint8_t>(std::stoi(instrument));
+    if (effect.empty()) return true;
+    if (effect.size() != 3 || !parseHexByte(effect.substr(1), cell.effectParam)) return false;
+    std::uint8_t type;
+    if (!parseHexByte("0" + effect.substr(0, 1), type)) return false;
+    cell.effectType = type;
+    return true;
+}
+
+bool readTune(std::istream& in, XmModule& module) {
+    module.orders.clear();
+    std::string text;
+    XmPattern* pattern = nullptr;
+    for (int line = 1; std::getline(in, text); ++line) {
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "channels") {
+            words >> module.channels;
+        } else if (word == "speed") {
+            words >> module.defaultTempo;
+        } else if (word == "bpm") {
+            words >> module.defaultBpm;
+        } else if (word == "restart") {
+            words >> module.restartPosition;
+        } else if (word == "order") {
+            for (int p; words >> p;) module.orders.push_back(static_cast<std::uint8_t>(p));
+        } else if (word == "pattern") {
+            std::size_t number;
+            std::string rowsWord;
+            if (!(words >> number >> rowsWord) || rowsWord != "rows" || number != module.patterns.size())
+                return fail(line, "patterns must be numbered 0, 1, 2, ... as \"pattern N rows R\"");
+            module.patterns.emplace_back();
+            pattern = &module.patterns.back();
+            words >> pattern->rows;
+        } else {
+            if (pattern == nullptr || word.find_first_not_of("0123456789") != std::string::npos)
+                return fail(line, "expected a row number inside a pattern: " + word);
+            const int row = std::stoi(word);
+            if (row >= pattern->rows) return fail(line, "row " + word + " is past the pattern's end");
+            std::set<int> channels;
+            for (std::string cellText; words >> cellText;) {
+                int channel;
+                XmCell cell;
+                if (!parseCell(cellText, channel, cell) || channel >= module.channels)
+                    return fail(line, "cannot read the cell " + cellText);
+                if (!channels.insert(channel).second) return fail(line, "two cells for one channel: " + cellText);
+                setCell(*pattern, module.channels, row, channel, cell);
+            }
+        }
+        if (words.fail() && !words.eof()) return fail(line, "cannot read: " + text);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cout << "usage: make_example_module input.tune output.xm\n";
+        return 1;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::cout << "cannot open " << argv[1] << "\n";
+        return 1;
+    }
+    XmModule module;
+    module.name = "Ode to Joy";
+    if (!readTune(in, module)) return 1;
+    const std::vector<std::uint8_t> bytes = writeXmModule(module);
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cout << "cannot write " << argv[2] << "\n";
+        return 1;
+    }
+    return 0;
+}
