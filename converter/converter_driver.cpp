@@ -58,6 +58,7 @@ std::string makeOutputName(const std::string& path) { return path.substr(0, path
 
 namespace {
 
+// Everything after loading: the checks, then the song source.
 int convertLoaded(const char* path, const ModuleImage& image, const EditionProfile& profile, std::FILE* console) {
     if (!checkModule(image, console)) return failure;
     const ModuleHeader header = readModuleHeader(image);

@@ -91,7 +91,9 @@ void writePatternBlock(std::FILE* out, const SongContext& song, const PatternLoc
     std::uint64_t offset = location.dataOffset;
     for (int row = 0; row < location.rowCount; ++row) {
         std::uint8_t drum = 0;
-        for (int channel = 0; channel < channelCount; ++channel) {
+        // Past the end of the packed data every cell is empty and changes
+        // nothing: the channels not reached keep their held values.
+        for (int channel = 0; channel < channelCount && offset < location.dataEnd; ++channel) {
             const PatternCell cell = decodeCell(song.image, offset, location.dataEnd);
             if (channel < 8) {
                 const std::size_t c = static_cast<std::size_t>(channel);

@@ -12,8 +12,10 @@ TempoState initialTempo(const ModuleHeader& header) { return {header.defaultTemp
 void scanPatternTempo(const ModuleImage& image, const PatternLocation& location, int channelCount,
                       TempoState& state) {
     std::uint64_t offset = location.dataOffset;
-    for (int row = 0; row < location.rowCount; ++row) {
-        for (int channel = 0; channel < channelCount; ++channel) {
+    // Past the end of the packed data every cell is empty, so the scan can
+    // stop there.
+    for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row) {
+        for (int channel = 0; channel < channelCount && offset < location.dataEnd; ++channel) {
             PatternCell cell = decodeCell(image, offset, location.dataEnd);
             if (cell.effectType != setSpeedOrBpm) continue;
             if (cell.effectParam < 32)

@@ -117,9 +117,8 @@ Parser::Parser(const Descriptor usage[], int argc, const char** argv, Option slo
         if (!slot.present()) {
             slot = stored;
         } else {
-            Option* last = &slot;
-            while (last->next != nullptr) last = last->next;
-            last->next = &stored;
+            (slot.last != nullptr ? slot.last : &slot)->next = &stored;
+            slot.last = &stored;
         }
         ++optionCount;
         return true;

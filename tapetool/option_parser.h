@@ -36,6 +36,7 @@ struct Option {
     int nameLength = 0;
     const char* arg = nullptr;
     Option* next = nullptr;
+    Option* last = nullptr;  // in a slot: the last occurrence chained to it
 
     bool present() const { return desc != nullptr; }
     int count() const;

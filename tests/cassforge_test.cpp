@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_help.h"
 #include "external_tools.h"
 #include "process_runner.h"
 #include "temp_dir.h"
@@ -18,22 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string cassforge = CASSFORGE_PATH;
 const std::string banner = std::string("  cassforge ver.0.1 by Korvel Tools (") + __DATE__ + ")\n\n";
 
-std::string helpText() {
-    return "  a tool to create tape images out of binary files\n"
-           "\n"
-           "  usage:\n"
-           "    cassforge [-r] input.bin output.tap\n"
-           "      creates a headerless tape block\n"
-           "    cassforge -b input.bin output.tap zxname [start]\n"
-           "      creates a basic file that autostarts at line 'start'\n"
-           "    cassforge -c input.bin output.tap zxname start\n"
-           "      creates a code file that loads at address 'start'\n"
-           "  options:\n"
-           "    -h, --help   print usage and exit.\n"
-           "    -b, --basic  create basic *.tap file.\n"
-           "    -c, --code   create code *.tap file.\n"
-           "    -r, --raw    create a raw block, i.e. do not generate block id and checksum.\n";
-}
+const std::string helpText = expectedHelpText;
 
 // One block as tzxlist reports it: its length, what its header says (empty
 // for a data block) and whether its checksum holds.
@@ -83,13 +69,13 @@ protected:
 TEST_F(Cassforge, PrintsHelpWithTheBannerForms) {
     ProcessResult none = run({});
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.out, banner + helpText());
+    EXPECT_EQ(none.out, banner + helpText);
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"--help"},
                                                  {"-b", "-h", "in.bin", "out.tap", "name"}}) {
         ProcessResult help = run(args);
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out, "\n" + banner + helpText());
+        EXPECT_EQ(help.out, "\n" + banner + helpText);
     }
     EXPECT_FALSE(exists("out.tap"));
 }

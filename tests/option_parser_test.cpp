@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_help.h"
 #include "option_table.h"
 
 namespace {
@@ -94,6 +95,14 @@ TEST(OptionScan, SlotHoldsFirstOccurrenceAndChainsTheRest) {
     EXPECT_EQ(raw.next->arg, nullptr);
 }
 
+TEST(OptionScan, ManyRepeatsChainInOrder) {
+    const std::string letters(200000, 'r');
+    const std::string group = "-" + letters;
+    Scan scan({group.c_str(), "--raw"});
+    EXPECT_EQ(scan.parse.optionCount, 200001);
+    EXPECT_EQ(scan.slots[RAW].count(), 200001);
+}
+
 TEST(OptionScan, ArgumentAfterEqualsIsDroppedByTheNoArgumentCheck) {
     Scan scan({"--help=yes"});
     EXPECT_EQ(scan.slots[HELP].arg, nullptr);
@@ -107,23 +116,8 @@ std::string helpText() {
 }
 
 TEST(HelpText, IsTheFourteenLinesExactly) {
-    const std::string expected =
-        "  a tool to create tape images out of binary files\n"
-        "\n"
-        "  usage:\n"
-        "    cassforge [-r] input.bin output.tap\n"
-        "      creates a headerless tape block\n"
-        "    cassforge -b input.bin output.tap zxname [start]\n"
-        "      creates a basic file that autostarts at line 'start'\n"
-        "    cassforge -c input.bin output.tap zxname start\n"
-        "      creates a code file that loads at address 'start'\n"
-        "  options:\n"
-        "    -h, --help   print usage and exit.\n"
-        "    -b, --basic  create basic *.tap file.\n"
-        "    -c, --code   create code *.tap file.\n"
-        "    -r, --raw    create a raw block, i.e. do not generate block id and checksum.\n";
     const std::string help = helpText();
-    EXPECT_EQ(help, expected);
+    EXPECT_EQ(help, expectedHelpText);
     std::size_t lastLine = help.rfind('\n', help.size() - 2) + 1;
     EXPECT_EQ(help.size() - 1 - lastLine, 80u);
 }

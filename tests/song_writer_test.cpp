@@ -7,7 +7,7 @@
 
 #include "console_capture.h"
 #include "module_check.h"
-#include "xm_module_writer.h"
+#include "worked_example.h"
 
 namespace {
 
@@ -43,28 +43,12 @@ const char* const workedExampleA =
     "\tdb     #00,#00,#15,#00,#00,#00,#00,#00\n"
     "\tdb #ff\n";
 
-XmModule workedExample() {
-    XmModule m;
-    m.channels = 10;
-    m.orders = {0, 0};
-    m.restartPosition = 1;
-    XmPattern p;
-    p.rows = 3;
-    setCell(p, 10, 0, 0, {49, 1});
-    setCell(p, 10, 0, 1, {49, 2});
-    setCell(p, 10, 0, 9, {53, 2});
-    setCell(p, 10, 1, 2, {58, 1, 0, 0x0E, 0x5F});
-    setCell(p, 10, 2, 0, {97, 0});
-    m.patterns = {p};
-    return m;
-}
-
 TEST(SongSource, WorkedExampleInBothEditions) {
-    const Conversion a = convert(workedExample(), editionA);
+    const Conversion a = convert(workedExampleModule(), editionA);
     EXPECT_EQ(a.source, workedExampleA);
     EXPECT_EQ(a.messages, "");
 
-    const Conversion b = convert(workedExample(), editionB);
+    const Conversion b = convert(workedExampleModule(), editionB);
     const std::string blockB =
         ".p00\n"
         "\tdw #06f7\n"
@@ -78,7 +62,7 @@ TEST(SongSource, WorkedExampleInBothEditions) {
 }
 
 TEST(SongSource, UnpackedCellsGiveTheSameSource) {
-    XmModule m = workedExample();
+    XmModule m = workedExampleModule();
     m.patterns[0].packed = false;
     EXPECT_EQ(convert(m, editionA).source, workedExampleA);
 }
@@ -264,6 +248,28 @@ TEST(SongSource, HeldValuesStartAtZeroInEveryPattern) {
     m.patterns = {first, second};
     const std::string source = convert(m, editionA).source;
     EXPECT_NE(source.find(".p01\n\tdw #06f7\n\tdb     #00,#00,#00,#00,#00,#00,#00,#00\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SongSource, PackedDataShorterThanItsCellsReadsAsEmptyCells) {
+    XmModule m;
+    m.channels = 65535;
+    XmPattern partial, huge;
+    partial.rows = 3;
+    partial.data = std::vector<std::uint8_t>{0x80, 0x83, 49, 1};  // channel 1 of row 0, then nothing
+    huge.rows = 65535;
+    huge.data = std::vector<std::uint8_t>{};
+    m.patterns = {partial, huge};
+    const std::string source = convert(m, editionA).source;
+    const std::string held = "\tdb     #00,#18,#00,#00,#00,#00,#00,#00\n";
+    EXPECT_NE(source.find(".p00\n\tdw #06f7\n" + held + held + held + "\tdb #ff\n"), std::string::npos);
+    const std::string empty = "\tdb     #00,#00,#00,#00,#00,#00,#00,#00\n";
+    std::size_t rows = 0;
+    for (std::size_t at = source.find(".p01\n"); (at = source.find(empty, at + 1)) != std::string::npos;) ++rows;
+    EXPECT_EQ(rows, 65535u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "external_tools.h"
 #include "process_runner.h"
 #include "temp_dir.h"
-#include "xm_module_writer.h"
+#include "worked_example.h"
 
 namespace fs = std::filesystem;
 
@@ -108,19 +108,7 @@ TEST_F(Xm2korvel, ConvertsBesideTheModuleAndAssembles) {
 
 TEST_F(Xm2korvel, WorkedExampleAssemblesToItsBytes) {
     REQUIRE_TOOL(pasmo, "pasmo");
-    XmModule m;
-    m.channels = 10;
-    m.orders = {0, 0};
-    m.restartPosition = 1;
-    XmPattern p;
-    p.rows = 3;
-    setCell(p, 10, 0, 0, {49, 1});
-    setCell(p, 10, 0, 1, {49, 2});
-    setCell(p, 10, 0, 9, {53, 2});
-    setCell(p, 10, 1, 2, {58, 1, 0, 0x0E, 0x5F});
-    setCell(p, 10, 2, 0, {97, 0});
-    m.patterns = {p};
-    writeFile(dir.file("worked.xm"), writeXmModule(m));
+    writeFile(dir.file("worked.xm"), writeXmModule(workedExampleModule()));
     ASSERT_EQ(run(editions[0], {"worked.xm"}).status, 0);
     Assembled a = assemble(pasmo, dir.file("worked.asm"));
     ASSERT_TRUE(a.ok) << a.messages;
