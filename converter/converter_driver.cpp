@@ -56,10 +56,8 @@ void releaseModuleFile(ModuleFile& file) {
 
 std::string makeOutputName(const std::string& path) { return path.substr(0, path.size() - 2) + "asm"; }
 
-namespace {
-
-// Everything after loading: the checks, then the song source.
-int convertLoaded(const char* path, const ModuleImage& image, const EditionProfile& profile, std::FILE* console) {
+int convertModule(const ModuleImage& image, const char* path, const EditionProfile& profile, std::FILE* console,
+                  const OutputOpener& createOutput) {
     if (!checkModule(image, console)) return failure;
     const ModuleHeader header = readModuleHeader(image);
     const NoteValueTable notes = buildNoteValueTable();
@@ -70,7 +68,7 @@ int convertLoaded(const char* path, const ModuleImage& image, const EditionProfi
         return failure;
     }
     const std::string outputName = makeOutputName(modulePath);
-    std::FILE* out = std::fopen(outputName.c_str(), "w");
+    std::FILE* out = createOutput(outputName);
     if (out == nullptr) {
         std::fprintf(console, "Error: Can't create file %s\n", outputName.c_str());
         return failure;
@@ -84,8 +82,6 @@ int convertLoaded(const char* path, const ModuleImage& image, const EditionProfi
     }
     return 0;
 }
-
-}  // namespace
 
 int runConverter(int argc, const char* const* argv, const EditionProfile& profile, std::FILE* console) {
     if (argc < 2) {
@@ -105,7 +101,8 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     case LoadOutcome::Loaded:
         break;
     }
-    int status = convertLoaded(path, {file.bytes, file.size}, profile, console);
+    int status = convertModule({file.bytes, file.size}, path, profile, console,
+                               [](const std::string& name) { return std::fopen(name.c_str(), "w"); });
     releaseModuleFile(file);
     return status;
 }

@@ -29,8 +29,8 @@ int fail(std::ostream& console, const char* message) {
 
 BlockBuffer blockBuffer;
 
-int carryOut(const TapeJob& job, std::ostream& console) {
-    std::FILE* in = std::fopen(job.inputPath, "rb");
+int carryOut(const TapeJob& job, std::ostream& console, const TapeFiles& files) {
+    std::FILE* in = files.openInput(job.inputPath);
     if (in == nullptr) return fail(console, "cannot open the input file.");
     std::size_t length = 0;
     ReadOutcome outcome = readPayload(in, blockBuffer.bytes + payloadOffset(job.kind), payloadLimit(job.kind), length);
@@ -38,7 +38,7 @@ int carryOut(const TapeJob& job, std::ostream& console) {
     if (outcome == ReadOutcome::Failed) return fail(console, "cannot open the input file.");
     if (outcome == ReadOutcome::TooLong) return fail(console, "the input file is too long.");
 
-    std::FILE* out = std::fopen(job.outputPath, "wb");
+    std::FILE* out = files.createOutput(job.outputPath);
     if (out == nullptr) return fail(console, "cannot write the output file.");
     bool written = writeTapeImage(out, job.kind, job.tapeName, job.start, blockBuffer, length);
     if (std::fclose(out) != 0) written = false;
@@ -47,7 +47,12 @@ int carryOut(const TapeJob& job, std::ostream& console) {
 
 }  // namespace
 
-int runTapeTool(int argc, const char** argv, std::ostream& console) {
+TapeFiles systemFiles() {
+    return {[](const char* path) { return std::fopen(path, "rb"); },
+            [](const char* path) { return std::fopen(path, "wb"); }};
+}
+
+int runTapeTool(int argc, const char** argv, std::ostream& console, const TapeFiles& files) {
     int count = argc > 0 ? argc - 1 : 0;
     const char** arguments = argc > 0 ? argv + 1 : nullptr;
 
@@ -67,5 +72,5 @@ int runTapeTool(int argc, const char** argv, std::ostream& console) {
     }
 
     TapeJob job = pickTapeJob(slots.data(), parse);
-    return job.valid ? carryOut(job, console) : 0;
+    return job.valid ? carryOut(job, console, files) : 0;
 }

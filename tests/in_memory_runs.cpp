@@ -1,0 +1,90 @@
+#include "in_memory_runs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "converter_driver.h"
+#include "tape_tool.h"
+
+namespace {
+
+struct OutputCookie {
+    InMemoryRun* run;
+    OutputFault fault;
+};
+
+ssize_t writeOutput(void* cookie, const char* bytes, size_t size) {
+    OutputCookie& c = *static_cast<OutputCookie*>(cookie);
+    if (c.run->writes++ == c.fault.failingWrite) return 0;  // a cookie reports an error with 0
+    c.run->output.append(bytes, size);
+    return static_cast<ssize_t>(size);
+}
+
+int closeOutput(void* cookie) {
+    OutputCookie* c = static_cast<OutputCookie*>(cookie);
+    int result = c->fault.failingClose ? -1 : 0;
+    delete c;
+    return result;
+}
+
+// A stream into run.output. Where a write is to fail, the stream is
+// unbuffered so that every write of the program reaches the cookie.
+std::FILE* openOutput(InMemoryRun& run, OutputFault fault) {
+    run.created = true;
+    std::FILE* stream = fopencookie(new OutputCookie{&run, fault}, "w", {nullptr, writeOutput, nullptr, closeOutput});
+    if (stream != nullptr && fault.failingWrite >= 0) std::setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+}
+
+struct InputCookie {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at;
+};
+
+ssize_t readInput(void* cookie, char* into, size_t size) {
+    InputCookie& c = *static_cast<InputCookie*>(cookie);
+    std::size_t n = std::min(size, c.bytes->size() - c.at);
+    std::memcpy(into, c.bytes->data() + c.at, n);
+    c.at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int closeInput(void* cookie) {
+    delete static_cast<InputCookie*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+InMemoryRun convertInMemory(const std::vector<std::uint8_t>& module, const char* path, const EditionProfile& profile,
+                            OutputFault fault) {
+    InMemoryRun run;
+    char* messages = nullptr;
+    std::size_t size = 0;
+    std::FILE* console = open_memstream(&messages, &size);
+    run.status = convertModule({module.data(), module.size()}, path, profile, console,
+                               [&](const std::string&) { return openOutput(run, fault); });
+    std::fclose(console);
+    run.messages.assign(messages, size);
+    std::free(messages);
+    return run;
+}
+
+InMemoryRun tapeToolInMemory(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input,
+                             OutputFault fault) {
+    InMemoryRun run;
+    std::vector<const char*> argv = {"cassforge"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    TapeFiles files;
+    files.openInput = [&](const char* path) -> std::FILE* {
+        if (std::strncmp(path, "missing", 7) == 0) return nullptr;
+        return fopencookie(new InputCookie{&input, 0}, "r", {readInput, nullptr, nullptr, closeInput});
+    };
+    files.createOutput = [&](const char*) { return openOutput(run, fault); };
+    std::ostringstream console;
+    run.status = runTapeTool(static_cast<int>(args.size() + 1), argv.data(), console, files);
+    run.messages = console.str();
+    return run;
+}
