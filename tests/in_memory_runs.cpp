@@ -45,7 +45,7 @@ struct InputCookie {
 ssize_t readInput(void* cookie, char* into, size_t size) {
     InputCookie& c = *static_cast<InputCookie*>(cookie);
     std::size_t n = std::min(size, c.bytes->size() - c.at);
-    std::memcpy(into, c.bytes->data() + c.at, n);
+    if (n > 0) std::memcpy(into, c.bytes->data() + c.at, n);
     c.at += n;
     return static_cast<ssize_t>(n);
 }

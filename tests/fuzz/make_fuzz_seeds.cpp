@@ -1,0 +1,68 @@
+// Writes the fuzzers' seed inputs: make_fuzz_seeds converter-dir tape-dir
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "largest_modules.h"
+#include "worked_example.h"
+#include "xm_module_writer.h"
+
+namespace {
+
+bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::vector<std::uint8_t> tapeSeed(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input) {
+    std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(args.size())};
+    for (const std::string& a : args) {
+        seed.insert(seed.end(), a.begin(), a.end());
+        seed.push_back(0);
+    }
+    seed.insert(seed.end(), input.begin(), input.end());
+    return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::printf("usage: make_fuzz_seeds converter-dir tape-dir\n");
+        return 1;
+    }
+    const std::string modules = argv[1], tapes = argv[2];
+
+    std::vector<XmModule> seeds = {workedExampleModule(), largestModule(1), truncatedManyPatternModule()};
+    XmModule compact = workedExampleModule();
+    compact.compactHeader = true;
+    compact.restartPosition = 7;
+    compact.orders = {0, 3};
+    seeds.push_back(compact);
+    XmModule empty = workedExampleModule();
+    empty.patterns[0].data = std::vector<std::uint8_t>{};
+    empty.patterns.push_back(workedExampleModule().patterns[0]);
+    empty.defaultBpm = 0;
+    seeds.push_back(empty);
+    bool ok = true;
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        ok &= save(modules + "/seed" + std::to_string(i) + ".xm", writeXmModule(seeds[i]));
+
+    const std::vector<std::uint8_t> small = {1, 2, 3};
+    const std::vector<std::vector<std::string>> commands = {
+        {},
+        {"-h"},
+        {"in.bin", "out.tap"},
+        {"-r", "in.bin", "out.tap"},
+        {"-b", "in.bin", "out.tap", "loader", "10"},
+        {"--code", "in.bin", "out.tap", "demo", "40000"},
+        {"-c", "missing.bin", "out.tap", "demo", "1"},
+        {"-rb", "in.bin", "out.tap"},
+    };
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        ok &= save(tapes + "/seed" + std::to_string(i), tapeSeed(commands[i], small));
+    ok &= save(tapes + "/long", tapeSeed({"-r", "in.bin", "out.tap"}, std::vector<std::uint8_t>(65536, 7)));
+    return ok ? 0 : 1;
+}

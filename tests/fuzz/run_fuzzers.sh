@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs each fuzz target for the given number of
+# seconds (default 30) from its seeds and, where it is there, the module
+# corpus beside the project. Exits non-zero on the first finding.
+set -euo pipefail
+seconds=${1:-30}
+cd "$(dirname "$0")/../.."
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+bin=build/fuzz/tests/fuzz
+work=build/fuzz/corpus
+rm -rf "$work"
+mkdir -p "$work"/{convert,convert-seeds,tape,tape-seeds,findings}
+"$bin/make_fuzz_seeds" "$work/convert-seeds" "$work/tape-seeds"
+modules=()
+[ -d ../shared/xm-corpus ] && modules=(../shared/xm-corpus)
+
+common=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/findings/")
+"$bin/convert_fuzzer" "${common[@]}" -max_len=32768 "$work/convert" "$work/convert-seeds" "${modules[@]}"
+"$bin/tape_tool_fuzzer" "${common[@]}" "$work/tape" "$work/tape-seeds"
+echo "fuzz: 2 passed, 0 failed"
