@@ -3,13 +3,24 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
+// A set of instrument numbers, one bit each.
 struct InstrumentSet {
-    std::array<std::uint8_t, 4> members;
-    std::size_t count;
+    std::array<std::uint64_t, 4> bits;
 };
+
+constexpr InstrumentSet instrumentsBelow(unsigned count) {
+    InstrumentSet set{};
+    for (unsigned i = 0; i < count; ++i) set.bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+    return set;
+}
+
+constexpr InstrumentSet onlyInstrument(unsigned instrument) {
+    InstrumentSet set{};
+    set.bits[instrument >> 6] = std::uint64_t{1} << (instrument & 63);
+    return set;
+}
 
 struct EditionProfile {
     InstrumentSet toneInstruments;  // 0 stands for a cell that names no instrument
@@ -23,4 +34,6 @@ struct EditionProfile {
 extern const EditionProfile editionA;
 extern const EditionProfile editionB;
 
-bool isToneInstrument(const EditionProfile& profile, std::uint8_t instrument);
+inline bool isToneInstrument(const EditionProfile& profile, std::uint8_t instrument) {
+    return (profile.toneInstruments.bits[instrument >> 6] >> (instrument & 63)) & 1;
+}

@@ -6,10 +6,6 @@ namespace {
 
 constexpr char signature[] = "Extended Module: ";
 
-std::uint8_t byteWithin(const ModuleImage& image, std::uint64_t offset, std::uint64_t end) {
-    return offset < end ? byteAt(image, offset) : 0;
-}
-
 }  // namespace
 
 std::uint8_t byteAt(const ModuleImage& image, std::uint64_t offset) {
@@ -57,22 +53,7 @@ PatternLocation locatePattern(const ModuleImage& image, int pattern) {
     return location;
 }
 
-PatternCell decodeCell(const ModuleImage& image, std::uint64_t& offset, std::uint64_t dataEnd) {
-    auto next = [&]() { return byteWithin(image, offset++, dataEnd); };
-    std::uint8_t first = next();
-    PatternCell cell{0, 0, 0, 0};
-    if ((first & 0x80) == 0) {
-        cell.note = first;
-        cell.instrument = next();
-        next();  // volume
-        cell.effectType = next();
-        cell.effectParam = next();
-        return cell;
-    }
-    if (first & 0x01) cell.note = next();
-    if (first & 0x02) cell.instrument = next();
-    if (first & 0x04) next();  // volume
-    if (first & 0x08) cell.effectType = next();
-    if (first & 0x10) cell.effectParam = next();
-    return cell;
+void copyCellAtEdge(const ModuleImage& image, std::uint64_t offset, std::uint64_t dataEnd,
+                    std::uint8_t (&cell)[longestCell]) {
+    for (std::uint64_t i = 0; i < longestCell; ++i) cell[i] = offset + i < dataEnd ? byteAt(image, offset + i) : 0;
 }

@@ -63,6 +63,39 @@ PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t header
 // Pattern p, found by walking the headers of patterns 0 to p - 1.
 PatternLocation locatePattern(const ModuleImage& image, int pattern);
 
+constexpr std::uint64_t longestCell = 6;  // a flag byte and five fields
+
+// Decodes the cell whose bytes begin at cell (at least longestCell of
+// them) and moves offset past it. A cell is unpacked, five bytes, when bit
+// 7 of its first byte is clear; otherwise that byte's bits 0 to 4 flag
+// which of the five fields follow it.
+inline PatternCell decodeCellBytes(const std::uint8_t* cell, std::uint64_t& offset) {
+    const std::uint8_t first = cell[0];
+    if ((first & 0x80) == 0) {
+        offset += 5;
+        return {first, cell[1], cell[3], cell[4]};  // cell[2] is the volume
+    }
+    PatternCell fields{0, 0, 0, 0};
+    std::uint64_t at = 1;
+    if (first & 0x01) fields.note = cell[at++];
+    if (first & 0x02) fields.instrument = cell[at++];
+    if (first & 0x04) at++;  // volume
+    if (first & 0x08) fields.effectType = cell[at++];
+    if (first & 0x10) fields.effectParam = cell[at++];
+    offset += at;
+    return fields;
+}
+
+// Copies the bytes of the cell at offset into cell, as many as lie before
+// dataEnd and inside the image, and zeros for the rest.
+void copyCellAtEdge(const ModuleImage& image, std::uint64_t offset, std::uint64_t dataEnd,
+                    std::uint8_t (&cell)[longestCell]);
+
 // Decodes the cell at offset and moves offset past it. Bytes at or past
 // dataEnd read as 0, so the cells there are empty.
-PatternCell decodeCell(const ModuleImage& image, std::uint64_t& offset, std::uint64_t dataEnd);
+inline PatternCell decodeCell(const ModuleImage& image, std::uint64_t& offset, std::uint64_t dataEnd) {
+    const bool inside = dataEnd <= image.size && offset < dataEnd && dataEnd - offset >= longestCell;
+    std::uint8_t edge[longestCell];
+    if (!inside) copyCellAtEdge(image, offset, dataEnd, edge);
+    return decodeCellBytes(inside ? image.bytes + offset : edge, offset);
+}

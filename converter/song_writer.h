@@ -23,11 +23,25 @@ struct SongContext {
     std::FILE* console;
 };
 
+// The song source's text on its way to the stream, handed over a block at
+// a time.
+struct SongText {
+    std::FILE* out;
+    std::size_t used;
+    char bytes[65536];
+};
+
 // The module must have passed checkModule. Write errors are left in the
 // stream's error flag for the caller to report.
 void writeSongSource(std::FILE* out, const SongContext& song);
 
-void writeOrderList(std::FILE* out, const SongContext& song);
+void writeOrderList(SongText& text, const SongContext& song);
 
-void writePatternBlock(std::FILE* out, const SongContext& song, const PatternLocation& location, int pattern,
+void writePatternBlock(SongText& text, const SongContext& song, const PatternLocation& location, int pattern,
                        TempoState& tempo);
+
+// One row line: the drum byte when it is not 0, then the eight values.
+void writeRowLine(SongText& text, std::uint8_t drum, const HeldValues& rowValues);
+
+// Hands the gathered text to the stream.
+void flushSongText(SongText& text);

@@ -11,19 +11,26 @@ TempoState initialTempo(const ModuleHeader& header) { return {header.defaultTemp
 
 void scanPatternTempo(const ModuleImage& image, const PatternLocation& location, int channelCount,
                       TempoState& state) {
+    // Locals, so that nothing the decoder stores can make them reload.
+    const ModuleImage bytes = image;
+    const std::uint64_t end = location.dataEnd;
+    const std::uint64_t cells = static_cast<std::uint64_t>(location.rowCount) * static_cast<std::uint64_t>(channelCount);
     std::uint64_t offset = location.dataOffset;
+    std::int32_t speed = state.speed;
+    std::int32_t bpm = state.bpm;
     // Past the end of the packed data every cell is empty, so the scan can
     // stop there.
-    for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row) {
-        for (int channel = 0; channel < channelCount && offset < location.dataEnd; ++channel) {
-            PatternCell cell = decodeCell(image, offset, location.dataEnd);
-            if (cell.effectType != setSpeedOrBpm) continue;
-            if (cell.effectParam < 32)
-                state.speed = cell.effectParam;
-            else
-                state.bpm = cell.effectParam;
-        }
+    for (std::uint64_t i = 0; i < cells && offset < end; ++i) {
+        const PatternCell cell = decodeCell(bytes, offset, end);
+        const std::int32_t param = cell.effectParam;
+        const std::int32_t tempo = cell.effectType == setSpeedOrBpm;
+        // Masks rather than branches: the effects of consecutive cells
+        // follow no pattern a branch predictor could learn.
+        speed ^= (speed ^ param) & -(tempo & (param < 32));
+        bpm ^= (bpm ^ param) & -(tempo & (param >= 32));
     }
+    state.speed = speed;
+    state.bpm = bpm;
 }
 
 std::int32_t computeTempoWord(const TempoState& state, int pattern, int rowCount, int channelCount,

@@ -1,4 +1,4 @@
-#include "largest_modules.h"
+#include "generated_modules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "largest_modules.h"
+#include "generated_modules.h"
 #include "worked_example.h"
 #include "xm_module_writer.h"
 

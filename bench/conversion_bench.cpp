@@ -1,0 +1,112 @@
+// Benchmarks of the converter and the tape tool, run in memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "generated_modules.h"
+#include "in_memory_runs.h"
+#include "module_reader.h"
+#include "song_writer.h"
+#include "tape_blocks.h"
+
+namespace {
+
+const EditionProfile& edition(const benchmark::State& state) { return state.range(1) == 0 ? editionA : editionB; }
+
+std::int64_t rowsOf(const XmModule& module) {
+    std::int64_t rows = 0;
+    for (const XmPattern& p : module.patterns) rows += p.rows;
+    return rows;
+}
+
+void convertModule(benchmark::State& state, const XmModule& module) {
+    const std::vector<std::uint8_t> bytes = writeXmModule(module);
+    std::size_t text = 0;
+    for (auto _ : state) {
+        const InMemoryRun run = convertInMemory(bytes, "bench.xm", edition(state));
+        if (run.status != 0) state.SkipWithError("the conversion failed");
+        text = run.output.size();
+        benchmark::DoNotOptimize(run.output.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * rowsOf(module)), benchmark::Counter::kIsRate);
+    state.counters["text_bytes"] = static_cast<double>(text);
+}
+
+// The largest module, or the given number of its patterns: arguments
+// patterns, edition (0 A, 1 B).
+void BM_ConvertLargest(benchmark::State& state) { convertModule(state, largestModule(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_ConvertLargest)
+    ->ArgsProduct({{64, 128, 256}, {0, 1}})
+    ->ArgNames({"patterns", "edition"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ConvertTypical(benchmark::State& state) { convertModule(state, typicalModule()); }
+BENCHMARK(BM_ConvertTypical)->ArgsProduct({{20}, {0, 1}})->ArgNames({"patterns", "edition"})->Unit(benchmark::kMicrosecond);
+
+// Decoding every cell of the largest module, as each pass over a pattern does.
+void BM_DecodeCells(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = writeXmModule(largestModule());
+    const ModuleImage image{bytes.data(), bytes.size()};
+    const ModuleHeader header = readModuleHeader(image);
+    std::int64_t cells = 0;
+    for (auto _ : state) {
+        unsigned notes = 0;
+        PatternLocation location = locatePattern(image, 0);
+        for (int p = 0; p < header.patternCount; ++p) {
+            if (p > 0) location = readPatternHeader(image, location.dataEnd);
+            std::uint64_t offset = location.dataOffset;
+            for (int i = 0; i < location.rowCount * header.channelCount; ++i)
+                notes += decodeCell(image, offset, location.dataEnd).note;
+            cells += location.rowCount * header.channelCount;
+        }
+        benchmark::DoNotOptimize(notes);
+    }
+    state.SetItemsProcessed(cells);
+    state.SetLabel("items are cells");
+}
+BENCHMARK(BM_DecodeCells)->Unit(benchmark::kMillisecond);
+
+// Formatting row lines alone, into a stream that discards them.
+void BM_FormatRows(benchmark::State& state) {
+    static SongText text;
+    text.out = std::fopen("/dev/null", "w");
+    std::int64_t bytes = 0;
+    HeldValues values{};
+    for (auto _ : state) {
+        text.used = 0;
+        for (int row = 0; row < 65536; ++row) {
+            values[static_cast<std::size_t>(row & 7)] = static_cast<std::uint8_t>(row * 7);
+            writeRowLine(text, static_cast<std::uint8_t>((row & 3) == 0 ? 0xF0 : 0), values);
+            bytes += row & 3 ? 39 : 41;
+            if (text.used > sizeof text.bytes - 128) flushSongText(text);
+        }
+        flushSongText(text);
+    }
+    std::fclose(text.out);
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_FormatRows)->Unit(benchmark::kMillisecond);
+
+// A code file of the largest payload, built in memory.
+void BM_CodeFileImage(benchmark::State& state) {
+    static BlockBuffer buffer;
+    for (std::size_t i = 0; i < dataBlockPayloadLimit; ++i) buffer.bytes[i + 1] = static_cast<std::uint8_t>(i * 13);
+    char* image = nullptr;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::FILE* out = open_memstream(&image, &size);
+        const bool written = writeTapeImage(out, ImageKind::Code, "bench", 32768, buffer, dataBlockPayloadLimit);
+        std::fclose(out);
+        if (!written || size != dataBlockPayloadLimit + 25) state.SkipWithError("the image is wrong");
+        std::free(image);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataBlockPayloadLimit + 25));
+}
+BENCHMARK(BM_CodeFileImage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
