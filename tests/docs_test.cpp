@@ -1,0 +1,131 @@
+// The guide and the manual pages agree with the programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "edition_profile.h"
+#include "external_tools.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source = KORVEL_SOURCE_DIR;
+
+std::string hexByte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%2.2x", value);
+    return text;
+}
+
+// The cells of the guide's table rows whose first cell is first.
+std::vector<std::string> tableRow(const std::string& guide, const std::string& first) {
+    std::istringstream lines(guide);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| " + first + " |", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream parts(line.substr(1));
+        for (std::string cell; std::getline(parts, cell, '|');)
+            cells.push_back(std::regex_replace(cell, std::regex("^ +| +$"), ""));
+        return cells;
+    }
+    return {};
+}
+
+std::string toneList(const EditionProfile& profile) {
+    std::string list;
+    for (int i = 0; i < 256; ++i)
+        if (isToneInstrument(profile, static_cast<std::uint8_t>(i))) list += (list.empty() ? "" : ", ") + std::to_string(i);
+    return list;
+}
+
+TEST(Guide, EditionTablesAgreeWithTheProfiles) {
+    const std::string guide = readText((source / "docs/guide.md").string());
+    EXPECT_EQ(tableRow(guide, "Tone instruments"),
+              (std::vector<std::string>{"Tone instruments", toneList(editionA), toneList(editionB)}));
+    EXPECT_EQ(tableRow(guide, "Drum instrument"),
+              (std::vector<std::string>{"Drum instrument", std::to_string(editionA.drumInstrument),
+                                        std::to_string(editionB.drumInstrument)}));
+    EXPECT_EQ(tableRow(guide, "Fine-tuned values held within"),
+              (std::vector<std::string>{"Fine-tuned values held within",
+                                        std::to_string(editionA.noteFloor) + " to " + std::to_string(editionA.noteCeiling),
+                                        std::to_string(editionB.noteFloor) + " to " + std::to_string(editionB.noteCeiling)}));
+    EXPECT_EQ(tableRow(guide, "End of pattern"),
+              (std::vector<std::string>{"End of pattern", hexByte(editionA.endMarker), hexByte(editionB.endMarker)}));
+
+    const char* const keys[8] = {"C-4", "D-4", "E-4", "F-4", "G-4", "A-4", "B-4", "C-5"};
+    const int notes[8] = {49, 51, 53, 54, 56, 58, 60, 61};
+    for (std::size_t k = 0; k < 8; ++k)
+        EXPECT_EQ(tableRow(guide, keys[k]), (std::vector<std::string>{keys[k], std::to_string(notes[k]),
+                                                                      hexByte(editionA.drumCodes[k]),
+                                                                      hexByte(editionB.drumCodes[k])}));
+}
+
+std::string sourceText(const fs::path& folder) {
+    std::string text;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source / folder))
+        if (entry.path().extension() == ".cpp") text += readText(entry.path().string());
+    return text;
+}
+
+// A printf format as a pattern of the texts it prints.
+std::regex formatPattern(const std::string& format) {
+    std::string pattern = std::regex_replace(format, std::regex(R"([.()\[\]^$*+?{}|\\])"), "\\$&");
+    pattern = std::regex_replace(pattern, std::regex("%2\\\\\\.2x"), "[0-9a-f]{2,}");
+    pattern = std::regex_replace(pattern, std::regex("%i"), "[0-9]+");
+    pattern = std::regex_replace(pattern, std::regex("%s"), ".+");
+    return std::regex("^" + pattern + "$");
+}
+
+TEST(Guide, ListsEveryMessageOfBothPrograms) {
+    std::set<std::string> formats;
+    const std::string converter = sourceText("converter");
+    const std::regex converterMessage("\"((Error|Warning): [^\"]*)\\\\n\"");
+    for (std::sregex_iterator m(converter.begin(), converter.end(), converterMessage), end; m != end; ++m)
+        formats.insert((*m)[1]);
+    const std::string tapetool = sourceText("tapetool");
+    const std::regex tapeMessage("fail\\(console, \"([^\"]+)\"\\)");
+    for (std::sregex_iterator m(tapetool.begin(), tapetool.end(), tapeMessage), end; m != end; ++m)
+        formats.insert("  error: " + (*m)[1].str());
+    ASSERT_GE(formats.size(), 19u);
+
+    const std::string guide = readText((source / "docs/guide.md").string());
+    std::vector<std::string> listed;
+    const std::regex guideMessage("^\\| `((Error|Warning): [^`]*|  error: [^`]*)` \\|");
+    std::istringstream lines(guide);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, guideMessage)) listed.push_back(m[1]);
+    }
+    for (const std::string& format : formats) {
+        bool found = false;
+        for (const std::string& text : listed) found |= std::regex_match(text, formatPattern(format));
+        EXPECT_TRUE(found) << "the guide does not explain: " << format;
+    }
+    for (const std::string& text : listed) {
+        bool found = false;
+        for (const std::string& format : formats) found |= std::regex_match(text, formatPattern(format));
+        EXPECT_TRUE(found) << "no program prints: " << text;
+    }
+}
+
+TEST(ManualPages, RenderWithoutWarnings) {
+    REQUIRE_TOOL(groff, "groff");
+    for (const char* page : {"xm2korvel.1", "cassforge.1"}) {
+        SCOPED_TRACE(page);
+        ProcessResult r = runProcess(groff, {"-ww", "-z", "-man", (source / "docs" / page).string()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        ProcessResult text = runProcess(groff, {"-man", "-Tutf8", (source / "docs" / page).string()});
+        const std::string plain = std::regex_replace(text.out, std::regex("[^\b]\b"), "");  // drop overstrikes
+        EXPECT_NE(plain.find("EXIT STATUS"), std::string::npos);
+    }
+}
+
+}  // namespace
