@@ -28,12 +28,8 @@ bool checkModule(const ModuleImage& image, std::FILE* console) {
     // so no header length or data size can make them wrap.
     std::uint64_t offset = firstPatternOffset(image);
     for (int p = 0; p < header.patternCount; ++p) {
-        if (offset + patternHeaderLength > image.size) {
-            std::fprintf(console, "Error: Pattern %2.2x is truncated\n", p);
-            return false;
-        }
-        const PatternLocation location = readPatternHeader(image, offset);
-        if (location.dataEnd > image.size) {
+        const PatternLocation location = readPatternHeader(image, offset);  // reads past the end give 0
+        if (offset + patternHeaderLength > image.size || location.dataEnd > image.size) {
             std::fprintf(console, "Error: Pattern %2.2x is truncated\n", p);
             return false;
         }

@@ -93,9 +93,9 @@ std::uint8_t drumCode(const EditionProfile& profile, const PatternCell& cell, st
     return select(isDrum, profile.drumCodes[static_cast<std::size_t>(key & 7)], drum);
 }
 
-// ".pNN\n" for a pattern number, after prefix.
-void writeLabel(SongText& text, const char* prefix, int pattern) {
-    char* at = putHex(putText(lineSpace(text), prefix), static_cast<std::uint32_t>(pattern), 2);
+// A line of prefix and a number in hex of at least minimumDigits digits.
+void writeHexLine(SongText& text, const char* prefix, std::uint32_t value, int minimumDigits) {
+    char* at = putHex(putText(lineSpace(text), prefix), value, minimumDigits);
     *at++ = '\n';
     endLine(text, at);
 }
@@ -140,7 +140,7 @@ void writeOrderList(SongText& text, const SongContext& song) {
             std::fprintf(song.console, "Warning: Order position %2.2x names missing pattern %2.2x\n", position,
                          pattern);
         if (position == loopPosition) writeLine(text, ".loop\n");
-        writeLabel(text, "\tdw .p", pattern);
+        writeHexLine(text, "\tdw .p", static_cast<std::uint32_t>(pattern), 2);
     }
     writeLine(text, "\tdw 0\n\tdw .loop\n");
 }
@@ -150,10 +150,8 @@ void writePatternBlock(SongText& text, const SongContext& song, const PatternLoc
     const int channelCount = song.header.channelCount;
     scanPatternTempo(song.image, location, channelCount, tempo);
     const std::int32_t word = computeTempoWord(tempo, pattern, location.rowCount, channelCount, song.console);
-    writeLabel(text, ".p", pattern);
-    char* at = putHex(putText(lineSpace(text), "\tdw #"), static_cast<std::uint32_t>(word), 4);
-    *at++ = '\n';
-    endLine(text, at);
+    writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);
+    writeHexLine(text, "\tdw #", static_cast<std::uint32_t>(word), 4);
 
     // Locals, so that nothing the row loop stores can make them reload.
     const ModuleImage image = song.image;
@@ -176,9 +174,7 @@ void writePatternBlock(SongText& text, const SongContext& song, const PatternLoc
             drum = drumCode(profile, decodeCell(image, offset, end), drum);
         writeRowLine(text, drum, heldValues);
     }
-    at = putHexByte(putText(lineSpace(text), "\tdb "), song.profile.endMarker);
-    *at++ = '\n';
-    endLine(text, at);
+    writeHexLine(text, "\tdb #", profile.endMarker, 2);
 }
 
 void writeSongSource(std::FILE* out, const SongContext& song) {
