@@ -6,7 +6,7 @@
 
 #include "generated_modules.h"
 #include "in_memory_runs.h"
-#include "module_reader.h"
+#include "module_check.h"
 #include "song_writer.h"
 #include "tape_blocks.h"
 
@@ -50,17 +50,15 @@ BENCHMARK(BM_ConvertTypical)->ArgsProduct({{20}, {0, 1}})->ArgNames({"patterns",
 void BM_DecodeCells(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = writeXmModule(largestModule());
     const ModuleImage image{bytes.data(), bytes.size()};
-    const ModuleHeader header = readModuleHeader(image);
+    const ModuleLayout layout = checkModule(image).layout;
     std::int64_t cells = 0;
     for (auto _ : state) {
         unsigned notes = 0;
-        PatternLocation location = locatePattern(image, 0);
-        for (int p = 0; p < header.patternCount; ++p) {
-            if (p > 0) location = readPatternHeader(image, location.dataEnd);
+        for (const PatternLocation& location : layout.patterns) {
             std::uint64_t offset = location.dataOffset;
-            for (int i = 0; i < location.rowCount * header.channelCount; ++i)
+            for (int i = 0; i < location.rowCount * layout.header.channelCount; ++i)
                 notes += decodeCell(image, offset, location.dataEnd).note;
-            cells += location.rowCount * header.channelCount;
+            cells += location.rowCount * layout.header.channelCount;
         }
         benchmark::DoNotOptimize(notes);
     }
@@ -69,23 +67,22 @@ void BM_DecodeCells(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeCells)->Unit(benchmark::kMillisecond);
 
-// Formatting row lines alone, into a stream that discards them.
+// Formatting 65,536 row lines alone, a quarter of them with a drum byte,
+// into a buffer.
 void BM_FormatRows(benchmark::State& state) {
-    static SongText text;
-    text.out = std::fopen("/dev/null", "w");
+    static char text[65536 * rowLineLength];
     std::int64_t bytes = 0;
-    HeldValues values{};
+    std::uint8_t values[8] = {};
     for (auto _ : state) {
-        text.used = 0;
+        char* at = text;
         for (int row = 0; row < 65536; ++row) {
-            values[static_cast<std::size_t>(row & 7)] = static_cast<std::uint8_t>(row * 7);
-            writeRowLine(text, static_cast<std::uint8_t>((row & 3) == 0 ? 0xF0 : 0), values);
-            bytes += row & 3 ? 39 : 41;
-            if (text.used > sizeof text.bytes - 128) flushSongText(text);
+            values[row & 7] = static_cast<std::uint8_t>(row * 7);
+            at = formatRowLine(at, static_cast<std::uint8_t>((row & 3) == 0 ? 0xF0 : 0), values);
         }
-        flushSongText(text);
+        benchmark::DoNotOptimize(text);
+        bytes += at - text;
+        if (at - text != 65536 * static_cast<std::ptrdiff_t>(rowLineLength)) state.SkipWithError("a row line is not 40 bytes");
     }
-    std::fclose(text.out);
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_FormatRows)->Unit(benchmark::kMillisecond);

@@ -3,27 +3,14 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
-// A set of instrument numbers, one bit each.
-struct InstrumentSet {
-    std::array<std::uint64_t, 4> bits;
-};
-
-constexpr InstrumentSet instrumentsBelow(unsigned count) {
-    InstrumentSet set{};
-    for (unsigned i = 0; i < count; ++i) set.bits[i >> 6] |= std::uint64_t{1} << (i & 63);
-    return set;
-}
-
-constexpr InstrumentSet onlyInstrument(unsigned instrument) {
-    InstrumentSet set{};
-    set.bits[instrument >> 6] = std::uint64_t{1} << (instrument & 63);
-    return set;
-}
+// Instrument numbers, one bit each; 0 stands for a cell that names no instrument.
+using InstrumentSet = std::bitset<256>;
 
 struct EditionProfile {
-    InstrumentSet toneInstruments;  // 0 stands for a cell that names no instrument
+    InstrumentSet toneInstruments;
     std::uint8_t drumInstrument;
     std::array<std::uint8_t, 8> drumCodes;  // for C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5
     std::uint8_t endMarker;
@@ -35,5 +22,5 @@ extern const EditionProfile editionA;
 extern const EditionProfile editionB;
 
 inline bool isToneInstrument(const EditionProfile& profile, std::uint8_t instrument) {
-    return (profile.toneInstruments.bits[instrument >> 6] >> (instrument & 63)) & 1;
+    return profile.toneInstruments[instrument];
 }

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "converter_driver.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv) {
-    int status = runConverter(argc, argv, KORVEL_EDITION_PROFILE, stdout);
+    prepareStandardStreams();
+    const int status = runConverter(argc, argv, KORVEL_EDITION_PROFILE, systemRunContext(stdout));
     std::fflush(stdout);
     return status;
 }

@@ -1,39 +1,71 @@
 #include "module_check.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
-bool refuse(std::FILE* console, const char* message) {
-    std::fputs(message, console);
-    return false;
+ModuleCheck refused(std::string message) { return {std::move(message), {}}; }
+
+std::string patternMessage(const char* format, int pattern) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, pattern);
+    return line;
+}
+
+// Truncation as the module shows it, or the read failure behind it.
+std::string truncated(const ModuleSource& source, const char* path, std::string message) {
+    if (!source.readFailed) return message;
+    const char* const format = "Error: Can't read file %s\n";
+    std::string line(std::strlen(format) + std::strlen(path), '\0');
+    line.resize(static_cast<std::size_t>(std::snprintf(&line[0], line.size(), format, path)));
+    return line;
 }
 
 }  // namespace
 
-bool checkModule(const ModuleImage& image, std::FILE* console) {
-    if (!hasModuleSignature(image)) return refuse(console, "Error: Not XM module\n");
-    if (image.size < orderTableOffset) return refuse(console, "Error: Module is truncated\n");
+ModuleCheck checkModule(ModuleSource& source, const char* path) {
+    const bool signatureIn = reachBytes(source, xm::idTextLength);
+    if (!signatureIn && source.readFailed) return refused(truncated(source, path, ""));
+    if (!hasModuleSignature(imageOf(source))) return refused("Error: Not XM module\n");
+    if (!reachBytes(source, xm::orderTable)) return refused(truncated(source, path, "Error: Module is truncated\n"));
 
-    const ModuleHeader header = readModuleHeader(image);
-    if (header.songLength == 0) return refuse(console, "Error: Module should have at least one order position\n");
-    if (header.channelCount < 8) return refuse(console, "Error: Module should have at least eight channels\n");
-    if (header.songLength > orderTableSize)
-        return refuse(console, "Error: Module should have at most 256 order positions\n");
+    ModuleLayout layout;
+    layout.header = readModuleHeader(imageOf(source));
+    const ModuleHeader& header = layout.header;
+    if (header.songLength == 0) return refused("Error: Module should have at least one order position\n");
+    if (header.channelCount < 8) return refused("Error: Module should have at least eight channels\n");
+    if (header.songLength > xm::orderTableSize)
+        return refused("Error: Module should have at most 256 order positions\n");
 
-    const std::uint64_t orderTableEnd = orderTableOffset + static_cast<std::uint64_t>(header.songLength);
-    if (orderTableEnd > image.size) return refuse(console, "Error: Module is truncated\n");
-    if (header.patternCount == 0) return true;
-    if (firstPatternOffset(image) < orderTableEnd) return refuse(console, "Error: Module header is damaged\n");
+    const std::uint64_t orderTableEnd = xm::orderTable + static_cast<std::uint64_t>(header.songLength);
+    if (!reachBytes(source, orderTableEnd)) return refused(truncated(source, path, "Error: Module is truncated\n"));
+    if (header.patternCount == 0) return {"", layout};
+    const std::uint64_t firstPattern = firstPatternOffset(imageOf(source));
+    if (firstPattern < orderTableEnd) return refused("Error: Module header is damaged\n");
 
-    // Offsets are 64-bit and each step is checked against the file's size,
-    // so no header length or data size can make them wrap.
-    std::uint64_t offset = firstPatternOffset(image);
+    // Offsets are 64-bit and each step is checked against what the file
+    // holds, so no header length or data size can make them wrap.
+    layout.patterns.reserve(static_cast<std::size_t>(header.patternCount));
+    std::uint64_t offset = firstPattern;
     for (int p = 0; p < header.patternCount; ++p) {
-        const PatternLocation location = readPatternHeader(image, offset);  // reads past the end give 0
-        if (offset + patternHeaderLength > image.size || location.dataEnd > image.size) {
-            std::fprintf(console, "Error: Pattern %2.2x is truncated\n", p);
-            return false;
-        }
+        if (!reachBytes(source, offset + xm::patternHeaderFields))
+            return refused(truncated(source, path, patternMessage("Error: Pattern %2.2x is truncated\n", p)));
+        const PatternLocation location = readPatternHeader(imageOf(source), offset);
+        // Packed data that starts inside its own header would make the
+        // header's fields read as cells, or the next header the same one.
+        if (location.dataOffset < offset + xm::patternHeaderFields)
+            return refused(patternMessage("Error: Pattern %2.2x header is damaged\n", p));
+        if (!reachBytes(source, location.dataEnd))
+            return refused(truncated(source, path, patternMessage("Error: Pattern %2.2x is truncated\n", p)));
+        layout.patterns.push_back(location);
         offset = location.dataEnd;
     }
-    return true;
+    return {"", layout};
+}
+
+ModuleCheck checkModule(const ModuleImage& image) {
+    ModuleSource source;
+    source.bytes.assign(image.bytes, image.bytes + image.size);
+    return checkModule(source, "");
 }

@@ -1,12 +1,28 @@
-// The checks a module must pass before anything is written: that it is an
-// XM module the converter can use, and that every header and pattern the
-// conversion reads lies inside the file.
+// The one walk of a module before anything is written: it checks that the
+// module is an XM module the converter can use and that every header and
+// pattern the conversion reads lies inside the file, reading the file only
+// that far, and gives where everything is.
 #pragma once
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "module_reader.h"
+#include "module_source.h"
 
-// Prints the message of the first check that fails ("Error: ...") on
-// console and gives false; gives true when every check passes.
-bool checkModule(const ModuleImage& image, std::FILE* console);
+// A module that passed the checks: its header and each pattern's place.
+struct ModuleLayout {
+    ModuleHeader header;
+    std::vector<PatternLocation> patterns;  // in pattern-number order
+};
+
+struct ModuleCheck {
+    std::string error;  // the message of the first check that fails ("Error: ...\n"); empty when all pass
+    ModuleLayout layout;
+};
+
+// path names the module in the message for a file that cannot be read.
+ModuleCheck checkModule(ModuleSource& source, const char* path);
+
+// The same on a module already whole in memory.
+ModuleCheck checkModule(const ModuleImage& image);

@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr char signature[] = "Extended Module: ";
-
-}  // namespace
-
 std::uint8_t byteAt(const ModuleImage& image, std::uint64_t offset) {
     return offset < image.size ? image.bytes[offset] : 0;
 }
@@ -22,28 +16,25 @@ std::uint32_t longAt(const ModuleImage& image, std::uint64_t offset) {
 }
 
 bool hasModuleSignature(const ModuleImage& image) {
-    return image.size >= signatureLength && std::memcmp(image.bytes, signature, signatureLength) == 0;
+    return image.size >= xm::idTextLength && std::memcmp(image.bytes, xm::idText, xm::idTextLength) == 0;
 }
 
 ModuleHeader readModuleHeader(const ModuleImage& image) {
-    return {wordAt(image, 0x40), wordAt(image, 0x42), wordAt(image, 0x44),
-            wordAt(image, 0x46), wordAt(image, 0x4C), wordAt(image, 0x4E)};
+    return {wordAt(image, xm::songLength),   wordAt(image, xm::restartPosition), wordAt(image, xm::channelCount),
+            wordAt(image, xm::patternCount), wordAt(image, xm::defaultTempo),    wordAt(image, xm::defaultBpm)};
 }
 
 int orderEntry(const ModuleImage& image, int position) {
-    return byteAt(image, orderTableOffset + static_cast<std::uint64_t>(position));
+    return byteAt(image, xm::orderTable + static_cast<std::uint64_t>(position));
 }
 
-std::uint64_t firstPatternOffset(const ModuleImage& image) {
-    return headerSizeOffset + longAt(image, headerSizeOffset);
-}
+std::uint64_t firstPatternOffset(const ModuleImage& image) { return xm::headerSize + longAt(image, xm::headerSize); }
 
 PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t headerOffset) {
     PatternLocation location;
-    location.rowCount = wordAt(image, headerOffset + 5);
-    location.headerOffset = headerOffset;
-    location.dataOffset = headerOffset + longAt(image, headerOffset);
-    location.dataEnd = location.dataOffset + wordAt(image, headerOffset + 7);
+    location.rowCount = wordAt(image, headerOffset + xm::patternRowCount);
+    location.dataOffset = headerOffset + longAt(image, headerOffset + xm::patternHeaderLength);
+    location.dataEnd = location.dataOffset + wordAt(image, headerOffset + xm::patternDataSize);
     return location;
 }
 
@@ -54,6 +45,7 @@ PatternLocation locatePattern(const ModuleImage& image, int pattern) {
 }
 
 void copyCellAtEdge(const ModuleImage& image, std::uint64_t offset, std::uint64_t dataEnd,
-                    std::uint8_t (&cell)[longestCell]) {
-    for (std::uint64_t i = 0; i < longestCell; ++i) cell[i] = offset + i < dataEnd ? byteAt(image, offset + i) : 0;
+                    std::uint8_t (&cell)[xm::longestCell]) {
+    for (std::uint64_t i = 0; i < xm::longestCell; ++i)
+        cell[i] = offset + i < dataEnd ? byteAt(image, offset + i) : 0;
 }

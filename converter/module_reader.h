@@ -7,11 +7,47 @@
 #include <cstddef>
 #include <cstdint>
 
-// The module file's bytes, whole, in file order.
+// The module's bytes in file order, from its first byte on: the whole file
+// or, when the converter loads it, as far as the patterns reach.
 struct ModuleImage {
     const std::uint8_t* bytes;
     std::size_t size;
 };
+
+// Where the XM format keeps what the converter reads. Offsets of the
+// module header count from the file's start, those of a pattern header
+// from the pattern header's first byte.
+namespace xm {
+constexpr char idText[] = "Extended Module: ";
+constexpr std::size_t idTextLength = 17;
+constexpr std::uint64_t headerSize = 0x3C;  // 32 bits, counted from its own offset
+constexpr std::uint64_t songLength = 0x40;
+constexpr std::uint64_t restartPosition = 0x42;
+constexpr std::uint64_t channelCount = 0x44;
+constexpr std::uint64_t patternCount = 0x46;
+constexpr std::uint64_t defaultTempo = 0x4C;
+constexpr std::uint64_t defaultBpm = 0x4E;
+constexpr std::uint64_t orderTable = 0x50;  // one byte per order position
+constexpr int orderTableSize = 256;
+
+constexpr std::uint64_t patternHeaderLength = 0;  // 32 bits: where the packed data starts
+constexpr std::uint64_t patternRowCount = 5;      // +4 is the packing type, never read
+constexpr std::uint64_t patternDataSize = 7;
+constexpr std::uint64_t patternHeaderFields = 9;  // the bytes those fields take
+
+// A cell's first byte: with cellPacked clear it is the note of a five-byte
+// cell; with it set, the other bits say which fields follow.
+constexpr std::uint8_t cellPacked = 0x80;
+constexpr std::uint8_t cellHasNote = 0x01;
+constexpr std::uint8_t cellHasInstrument = 0x02;
+constexpr std::uint8_t cellHasVolume = 0x04;
+constexpr std::uint8_t cellHasEffectType = 0x08;
+constexpr std::uint8_t cellHasEffectParam = 0x10;
+constexpr std::uint64_t unpackedCellLength = 5;  // note, instrument, volume, effect type, parameter
+constexpr std::uint64_t longestCell = 6;         // a flag byte and all five fields
+
+constexpr std::uint8_t keyOff = 97;
+}  // namespace xm
 
 struct ModuleHeader {
     int songLength;
@@ -24,7 +60,6 @@ struct ModuleHeader {
 
 struct PatternLocation {
     int rowCount;
-    std::uint64_t headerOffset;
     std::uint64_t dataOffset;  // the first cell
     std::uint64_t dataEnd;     // one past the packed data; the next pattern's header
 };
@@ -35,13 +70,6 @@ struct PatternCell {
     std::uint8_t effectType;
     std::uint8_t effectParam;
 };
-
-constexpr std::size_t signatureLength = 17;
-constexpr std::uint64_t headerSizeOffset = 0x3C;
-constexpr std::uint64_t orderTableOffset = 0x50;
-constexpr std::uint64_t patternHeaderLength = 9;
-constexpr int orderTableSize = 256;
-constexpr std::uint8_t keyOff = 97;
 
 std::uint8_t byteAt(const ModuleImage& image, std::uint64_t offset);
 std::uint16_t wordAt(const ModuleImage& image, std::uint64_t offset);
@@ -63,25 +91,21 @@ PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t header
 // Pattern p, found by walking the headers of patterns 0 to p - 1.
 PatternLocation locatePattern(const ModuleImage& image, int pattern);
 
-constexpr std::uint64_t longestCell = 6;  // a flag byte and five fields
-
 // Decodes the cell whose bytes begin at cell (at least longestCell of
-// them) and moves offset past it. A cell is unpacked, five bytes, when bit
-// 7 of its first byte is clear; otherwise that byte's bits 0 to 4 flag
-// which of the five fields follow it.
+// them) and moves offset past it.
 inline PatternCell decodeCellBytes(const std::uint8_t* cell, std::uint64_t& offset) {
     const std::uint8_t first = cell[0];
-    if ((first & 0x80) == 0) {
-        offset += 5;
+    if ((first & xm::cellPacked) == 0) {
+        offset += xm::unpackedCellLength;
         return {first, cell[1], cell[3], cell[4]};  // cell[2] is the volume
     }
     PatternCell fields{0, 0, 0, 0};
     std::uint64_t at = 1;
-    if (first & 0x01) fields.note = cell[at++];
-    if (first & 0x02) fields.instrument = cell[at++];
-    if (first & 0x04) at++;  // volume
-    if (first & 0x08) fields.effectType = cell[at++];
-    if (first & 0x10) fields.effectParam = cell[at++];
+    if (first & xm::cellHasNote) fields.note = cell[at++];
+    if (first & xm::cellHasInstrument) fields.instrument = cell[at++];
+    if (first & xm::cellHasVolume) at++;
+    if (first & xm::cellHasEffectType) fields.effectType = cell[at++];
+    if (first & xm::cellHasEffectParam) fields.effectParam = cell[at++];
     offset += at;
     return fields;
 }
@@ -89,13 +113,13 @@ inline PatternCell decodeCellBytes(const std::uint8_t* cell, std::uint64_t& offs
 // Copies the bytes of the cell at offset into cell, as many as lie before
 // dataEnd and inside the image, and zeros for the rest.
 void copyCellAtEdge(const ModuleImage& image, std::uint64_t offset, std::uint64_t dataEnd,
-                    std::uint8_t (&cell)[longestCell]);
+                    std::uint8_t (&cell)[xm::longestCell]);
 
 // Decodes the cell at offset and moves offset past it. Bytes at or past
 // dataEnd read as 0, so the cells there are empty.
 inline PatternCell decodeCell(const ModuleImage& image, std::uint64_t& offset, std::uint64_t dataEnd) {
-    const bool inside = dataEnd <= image.size && offset < dataEnd && dataEnd - offset >= longestCell;
-    std::uint8_t edge[longestCell];
+    const bool inside = dataEnd <= image.size && offset < dataEnd && dataEnd - offset >= xm::longestCell;
+    std::uint8_t edge[xm::longestCell];
     if (!inside) copyCellAtEdge(image, offset, dataEnd, edge);
     return decodeCellBytes(inside ? image.bytes + offset : edge, offset);
 }

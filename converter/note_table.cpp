@@ -1,5 +1,14 @@
 #include "note_table.h"
 
+namespace {
+
+// The octave C7 to B7 in hertz, C first.
+constexpr double baseFrequencies[12] = {2093.0, 2217.4, 2349.2, 2489.0, 2637.0, 2793.8,
+                                        2960.0, 3136.0, 3322.4, 3520.0, 3729.2, 3951.0};
+constexpr double noteClock = 280000.0 / 11.0;  // steps per second
+
+}  // namespace
+
 NoteValueTable buildNoteValueTable() {
     NoteValueTable table{};
     double divisor = 32.0;

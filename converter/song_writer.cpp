@@ -1,6 +1,10 @@
 #include "song_writer.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
+
+#include "tempo.h"
 
 namespace {
 
@@ -18,6 +22,19 @@ constexpr std::array<std::int8_t, 256> drumKeyIndex = [] {
     for (std::int8_t k = 0; k < 8; ++k) index[keys[k]] = k;
     return index;
 }();
+
+// The song source's text on its way to the stream, handed over a block at
+// a time.
+struct SongText {
+    std::FILE* out;
+    std::size_t used;
+    char bytes[65536];
+};
+
+void flushSongText(SongText& text) {
+    if (text.used > 0) std::fwrite(text.bytes, 1, text.used, text.out);
+    text.used = 0;
+}
 
 // Room for one more line.
 char* lineSpace(SongText& text) {
@@ -50,49 +67,6 @@ char* putHexByte(char* at, std::uint8_t value) {
     return at + 3;
 }
 
-bool isFineTune(const PatternCell& cell) { return cell.effectType == extendedCommand && (cell.effectParam >> 4) == fineTune; }
-
-// An E5x moves a tone note's value by x - 8, held within the profile's
-// bounds; a value outside them prints the note warning.
-std::uint8_t fineTuned(const SongContext& song, std::uint8_t entry, const PatternCell& cell, int pattern, int row,
-                       int channel) {
-    std::int32_t value = entry + (cell.effectParam & 0x0F) - 8;
-    const EditionProfile& profile = song.profile;
-    if (value < profile.noteFloor || value > profile.noteCeiling) {
-        value = value < profile.noteFloor ? profile.noteFloor : profile.noteCeiling;
-        std::fprintf(song.console, "Warning: Note out of range (ptn:%2.2x row:%2.2x chn:%i)\n", pattern, row,
-                     channel);
-    }
-    return static_cast<std::uint8_t>(value);
-}
-
-// a when choose is true, else b, without a branch.
-std::uint8_t select(bool choose, std::uint8_t a, std::uint8_t b) {
-    return static_cast<std::uint8_t>(b ^ ((a ^ b) & -static_cast<int>(choose)));
-}
-
-// The value a cell leaves in one of the first eight channels: a tone
-// note's table entry, fine-tuned by an E5x in its cell; 0 for a key off,
-// whatever the instrument; otherwise the value held from the row before.
-// The choices are selects rather than branches, as the cells of a pattern
-// follow no pattern a branch predictor could learn.
-std::uint8_t channelValue(const SongContext& song, const EditionProfile& profile, const PatternCell& cell,
-                          std::uint8_t held, int pattern, int row, int channel) {
-    const bool isNote = cell.note >= 1 && cell.note <= 96;
-    const bool tone = isNote & isToneInstrument(profile, cell.instrument);
-    const std::uint8_t entry = song.notes[select(isNote, static_cast<std::uint8_t>(cell.note - 1), 0)];
-    std::uint8_t value = select(tone, entry, held);
-    if (tone && isFineTune(cell)) value = fineTuned(song, entry, cell, pattern, row, channel);
-    return select(cell.note == keyOff, 0, value);
-}
-
-// A drum note sets the row's drum code; any other cell leaves it.
-std::uint8_t drumCode(const EditionProfile& profile, const PatternCell& cell, std::uint8_t drum) {
-    const std::int8_t key = drumKeyIndex[cell.note];
-    const bool isDrum = (cell.instrument == profile.drumInstrument) & (key >= 0);
-    return select(isDrum, profile.drumCodes[static_cast<std::size_t>(key & 7)], drum);
-}
-
 // A line of prefix and a number in hex of at least minimumDigits digits.
 void writeHexLine(SongText& text, const char* prefix, std::uint32_t value, int minimumDigits) {
     char* at = putHex(putText(lineSpace(text), prefix), value, minimumDigits);
@@ -102,31 +76,8 @@ void writeHexLine(SongText& text, const char* prefix, std::uint32_t value, int m
 
 void writeLine(SongText& text, const char* line) { endLine(text, putText(lineSpace(text), line)); }
 
-}  // namespace
-
-void writeRowLine(SongText& text, std::uint8_t drum, const HeldValues& rowValues) {
-    char* at = lineSpace(text);
-    if (drum != 0) {
-        at = putHexByte(putText(at, "\tdb "), drum);
-        *at++ = ',';
-    } else {
-        at = putText(at, "\tdb     ");
-    }
-    for (std::size_t c = 0; c < rowValues.size(); ++c) {
-        if (c > 0) *at++ = ',';
-        at = putHexByte(at, rowValues[c]);
-    }
-    *at++ = '\n';
-    endLine(text, at);
-}
-
-void flushSongText(SongText& text) {
-    if (text.used > 0) std::fwrite(text.bytes, 1, text.used, text.out);
-    text.used = 0;
-}
-
 void writeOrderList(SongText& text, const SongContext& song) {
-    const ModuleHeader& header = song.header;
+    const ModuleHeader& header = song.layout.header;
     const bool restartInRange = header.restartPosition < header.songLength;
     if (!restartInRange)
         std::fprintf(song.console, "Warning: Restart position %2.2x is out of range, the song loops to position 00\n",
@@ -145,36 +96,113 @@ void writeOrderList(SongText& text, const SongContext& song) {
     writeLine(text, "\tdw 0\n\tdw .loop\n");
 }
 
-void writePatternBlock(SongText& text, const SongContext& song, const PatternLocation& location, int pattern,
-                       TempoState& tempo) {
-    const int channelCount = song.header.channelCount;
-    scanPatternTempo(song.image, location, channelCount, tempo);
-    const std::int32_t word = computeTempoWord(tempo, pattern, location.rowCount, channelCount, song.console);
-    writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);
-    writeHexLine(text, "\tdw #", static_cast<std::uint32_t>(word), 4);
+// One row as the song source states it.
+struct Row {
+    std::uint8_t drum;  // 0: none
+    std::uint8_t values[8];
+};
 
+struct NotePlace {
+    std::uint16_t row;
+    std::uint8_t channel;
+};
+
+// A pattern decoded once: its rows, the notes whose fine-tuned values were
+// clamped, and the tempo state after its effects. The buffers are reused
+// from pattern to pattern.
+struct DecodedPattern {
+    std::vector<Row> rows;
+    std::vector<NotePlace> clampedNotes;
+};
+
+bool isFineTune(const PatternCell& cell) { return cell.effectType == extendedCommand && (cell.effectParam >> 4) == fineTune; }
+
+// A tone note's table entry, moved by x - 8 when its cell holds E5x and
+// held within the profile's bounds; clamped tells when it had to be.
+std::uint8_t toneValue(const EditionProfile& profile, std::uint8_t entry, const PatternCell& cell, bool& clamped) {
+    if (!isFineTune(cell)) return entry;
+    std::int32_t value = entry + (cell.effectParam & 0x0F) - 8;
+    clamped = value < profile.noteFloor || value > profile.noteCeiling;
+    if (value < profile.noteFloor) value = profile.noteFloor;
+    if (value > profile.noteCeiling) value = profile.noteCeiling;
+    return static_cast<std::uint8_t>(value);
+}
+
+// The one pass over a pattern's cells. Channels 1 to 8 keep their value
+// until a tone note or a key off (whatever the instrument) changes it; a
+// drum note on any channel sets the row's drum code, and the highest
+// channel with one wins; tempo effects count on every channel.
+void decodePattern(const SongContext& song, const PatternLocation& location, TempoState& tempo,
+                   DecodedPattern& decoded) {
     // Locals, so that nothing the row loop stores can make them reload.
     const ModuleImage image = song.image;
-    const EditionProfile profile = song.profile;
+    const EditionProfile& profile = song.profile;
+    const int channelCount = song.layout.header.channelCount;
     const std::uint64_t end = location.dataEnd;
-    HeldValues heldValues{};
+    decoded.rows.resize(static_cast<std::size_t>(location.rowCount));
+    decoded.clampedNotes.clear();
+    Row held{};
     std::uint64_t offset = location.dataOffset;
     for (int row = 0; row < location.rowCount; ++row) {
-        std::uint8_t drum = 0;
+        held.drum = 0;
         // Past the end of the packed data every cell is empty and changes
         // nothing: the channels not reached keep their held values.
-        for (int channel = 0; channel < 8 && offset < end; ++channel) {
+        for (int channel = 0; channel < channelCount && offset < end; ++channel) {
             const PatternCell cell = decodeCell(image, offset, end);
-            std::uint8_t& held = heldValues[static_cast<std::size_t>(channel)];
-            held = channelValue(song, profile, cell, held, pattern, row, channel);
-            drum = drumCode(profile, cell, drum);
+            applyTempoEffect(tempo, cell);
+            const std::int8_t key = drumKeyIndex[cell.note];
+            if (cell.instrument == profile.drumInstrument && key >= 0)
+                held.drum = profile.drumCodes[static_cast<std::size_t>(key)];
+            if (channel >= 8) continue;
+            std::uint8_t& value = held.values[channel];
+            if (cell.note == xm::keyOff) {
+                value = 0;
+            } else if (cell.note >= 1 && cell.note <= 96 && isToneInstrument(profile, cell.instrument)) {
+                bool clamped = false;
+                value = toneValue(profile, song.notes[cell.note - 1u], cell, clamped);
+                if (clamped)
+                    decoded.clampedNotes.push_back(
+                        {static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(channel)});
+            }
         }
-        // The later channels carry only drums; the highest drum wins.
-        for (int channel = 8; channel < channelCount && offset < end; ++channel)
-            drum = drumCode(profile, decodeCell(image, offset, end), drum);
-        writeRowLine(text, drum, heldValues);
+        decoded.rows[static_cast<std::size_t>(row)] = held;
     }
-    writeHexLine(text, "\tdb #", profile.endMarker, 2);
+}
+
+void writePatternBlock(SongText& text, const SongContext& song, const PatternLocation& location, int pattern,
+                       TempoState& tempo, DecodedPattern& decoded) {
+    decodePattern(song, location, tempo, decoded);
+    // The pattern's messages come before its text: the tempo warning, then
+    // the note warnings in row-major order.
+    const TempoWord word = computeTempoWord(tempo);
+    if (!word.fits)
+        std::fprintf(song.console, "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n", pattern,
+                     location.rowCount, song.layout.header.channelCount);
+    for (const NotePlace& note : decoded.clampedNotes)
+        std::fprintf(song.console, "Warning: Note out of range (ptn:%2.2x row:%2.2x chn:%i)\n", pattern, note.row,
+                     note.channel);
+
+    writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);
+    writeHexLine(text, "\tdw #", static_cast<std::uint32_t>(word.value), 4);
+    for (const Row& row : decoded.rows) endLine(text, formatRowLine(lineSpace(text), row.drum, row.values));
+    writeHexLine(text, "\tdb #", song.profile.endMarker, 2);
+}
+
+}  // namespace
+
+char* formatRowLine(char* at, std::uint8_t drum, const std::uint8_t (&values)[8]) {
+    if (drum != 0) {
+        at = putHexByte(putText(at, "\tdb "), drum);
+        *at++ = ',';
+    } else {
+        at = putText(at, "\tdb     ");
+    }
+    for (std::size_t c = 0; c < 8; ++c) {
+        if (c > 0) *at++ = ',';
+        at = putHexByte(at, values[c]);
+    }
+    *at++ = '\n';
+    return at;
 }
 
 void writeSongSource(std::FILE* out, const SongContext& song) {
@@ -182,11 +210,9 @@ void writeSongSource(std::FILE* out, const SongContext& song) {
     text.out = out;
     text.used = 0;
     writeOrderList(text, song);
-    TempoState tempo = initialTempo(song.header);
-    PatternLocation location = locatePattern(song.image, 0);
-    for (int pattern = 0; pattern < song.header.patternCount; ++pattern) {
-        if (pattern > 0) location = readPatternHeader(song.image, location.dataEnd);
-        writePatternBlock(text, song, location, pattern, tempo);
-    }
+    TempoState tempo = initialTempo(song.layout.header);
+    DecodedPattern decoded;
+    for (std::size_t p = 0; p < song.layout.patterns.size(); ++p)
+        writePatternBlock(text, song, song.layout.patterns[p], static_cast<int>(p), tempo, decoded);
     flushSongText(text);
 }

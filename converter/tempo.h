@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "module_reader.h"
 
@@ -14,13 +13,26 @@ struct TempoState {
 
 TempoState initialTempo(const ModuleHeader& header);
 
-// Applies the pattern's tempo effects (0x0F) in row-major order, every
-// channel included: a parameter below 32 sets the speed, others the BPM.
+constexpr std::uint8_t setSpeedOrBpm = 0x0F;
+
+// A tempo effect (0x0F) with a parameter below 32 sets the speed, any
+// other sets the BPM; other cells change nothing.
+inline void applyTempoEffect(TempoState& state, const PatternCell& cell) {
+    if (cell.effectType != setSpeedOrBpm) return;
+    if (cell.effectParam < 32)
+        state.speed = cell.effectParam;
+    else
+        state.bpm = cell.effectParam;
+}
+
+// Applies the pattern's tempo effects in row-major order, every channel
+// included, so that the last one wins.
 void scanPatternTempo(const ModuleImage& image, const PatternLocation& location, int channelCount,
                       TempoState& state);
 
-// The word 256 + row length in steps of 11/140000 s, made to have a nonzero
-// low byte. A word outside 1..65536, or a BPM of 0 (word 0xFFFF), prints the
-// tempo warning, with rowCount and channelCount in its row and chn fields.
-std::int32_t computeTempoWord(const TempoState& state, int pattern, int rowCount, int channelCount,
-                              std::FILE* console);
+struct TempoWord {
+    std::int32_t value;  // 256 + row length in steps of 11/140000 s, its low byte never 0
+    bool fits;           // fits the engine's 16 bits; false also for a BPM of 0 (value 0xFFFF)
+};
+
+TempoWord computeTempoWord(const TempoState& state);

@@ -1,6 +1,8 @@
 // Turns a tune description (see ode_to_joy.tune for the format) into an XM
 // module: make_example_module input.tune output.xm
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -16,9 +18,18 @@ bool fail(int line, const std::string& message) {
     return false;
 }
 
+// A number of digits in base, at most limit; false for anything else.
+bool parseNumber(const std::string& text, int base, long limit, long& value) {
+    if (text.empty() || text.size() > 9) return false;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, base);
+    return *end == '\0' && std::isxdigit(static_cast<unsigned char>(text[0])) && value <= limit;
+}
+
 bool parseHexByte(const std::string& text, std::uint8_t& value) {
-    if (text.size() != 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-    value = static_cast<std::uint8_t>(std::stoi(text, nullptr, 16));
+    long number = 0;
+    if (text.size() != 2 || !parseNumber(text, 16, 255, number)) return false;
+    value = static_cast<std::uint8_t>(number);
     return true;
 }
 
@@ -30,17 +41,20 @@ bool parseCell(const std::string& text, int& channel, XmCell& cell) {
     std::getline(parts, note, ':');
     std::getline(parts, instrument, ':');
     std::getline(parts, effect, ':');
-    if (channelText.empty() || channelText.find_first_not_of("0123456789") != std::string::npos) return false;
-    channel = std::stoi(channelText);
+    long number = 0;
+    if (channelText.find_first_not_of("0123456789") != std::string::npos || !parseNumber(channelText, 10, 255, number))
+        return false;
+    channel = static_cast<int>(number);
     cell = XmCell{};
     if (note == "off") {
         cell.note = 97;
         return instrument.empty();
     }
     cell.note = noteNumber(note);
-    if (cell.note == 0 || instrument.empty() || instrument.find_first_not_of("0123456789") != std::string::npos)
+    if (cell.note == 0 || instrument.find_first_not_of("0123456789") != std::string::npos ||
+        !parseNumber(instrument, 10, 255, number))
         return false;
-    cell.instrument = static_cast<std::uint8_t>(std::stoi(instrument));
+    cell.instrument = static_cast<std::uint8_t>(number);
     if (effect.empty()) return true;
     if (effect.size() != 3 || !parseHexByte(effect.substr(1), cell.effectParam)) return false;
     std::uint8_t type;
@@ -77,9 +91,10 @@ bool readTune(std::istream& in, XmModule& module) {
             pattern = &module.patterns.back();
             words >> pattern->rows;
         } else {
-            if (pattern == nullptr || word.find_first_not_of("0123456789") != std::string::npos)
+            long row = 0;
+            if (pattern == nullptr || word.find_first_not_of("0123456789") != std::string::npos ||
+                !parseNumber(word, 10, 65535, row))
                 return fail(line, "expected a row number inside a pattern: " + word);
-            const int row = std::stoi(word);
             if (row >= pattern->rows) return fail(line, "row " + word + " is past the pattern's end");
             std::set<int> channels;
             for (std::string cellText; words >> cellText;) {
@@ -88,7 +103,7 @@ bool readTune(std::istream& in, XmModule& module) {
                 if (!parseCell(cellText, channel, cell) || channel >= module.channels)
                     return fail(line, "cannot read the cell " + cellText);
                 if (!channels.insert(channel).second) return fail(line, "two cells for one channel: " + cellText);
-                setCell(*pattern, module.channels, row, channel, cell);
+                setCell(*pattern, module.channels, static_cast<int>(row), channel, cell);
             }
         }
         if (words.fail() && !words.eof()) return fail(line, "cannot read: " + text);

@@ -7,15 +7,15 @@
 // argument; there is no permutation and no abbreviation of long names.
 #pragma once
 
-#include <ostream>
+#include <cstdio>
 
 namespace option {
 
 struct Option;
 
-// What an argument check says of an occurrence: it takes no argument (any
-// text after "=" is dropped), or it keeps the text after "=".
-enum ArgStatus { ARG_NONE, ARG_OK };
+// What an argument check says of an occurrence: it takes no argument, so
+// any text after "=" is dropped. cassforge's options take none.
+enum ArgStatus { ARG_NONE };
 
 using CheckArg = ArgStatus (*)(const Option& occurrence, bool reportErrors);
 
@@ -74,10 +74,13 @@ struct PrintUsageImplementation {
         virtual void operator()(const char* text, int length) = 0;
     };
 
+    // Writes to a C stream.
     struct OStreamWriter : IStringWriter {
-        std::ostream& out;
-        explicit OStreamWriter(std::ostream& stream) : out(stream) {}
-        void operator()(const char* text, int length) override { out.write(text, length); }
+        std::FILE* out;
+        explicit OStreamWriter(std::FILE* stream) : out(stream) {}
+        void operator()(const char* text, int length) override {
+            std::fwrite(text, 1, static_cast<std::size_t>(length), out);
+        }
     };
 };
 

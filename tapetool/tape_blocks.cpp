@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "little_endian.h"
+
 namespace {
 
 std::array<std::uint8_t, 10> tapeName(const char* text) {
@@ -10,11 +12,6 @@ std::array<std::uint8_t, 10> tapeName(const char* text) {
     std::size_t length = std::strlen(text);
     std::memcpy(name.data(), text, length < name.size() ? length : name.size());
     return name;
-}
-
-void putWord(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF); }
@@ -32,9 +29,9 @@ HeaderBlock makeHeaderBlock(const TapeHeader& header) {
     block[0] = headerFlag;
     block[1] = header.type;
     std::memcpy(&block[2], header.name.data(), header.name.size());
-    putWord(&block[12], header.dataLength);
-    putWord(&block[14], header.param1);
-    putWord(&block[16], header.param2);
+    putWordLE(&block[12], header.dataLength);
+    putWordLE(&block[14], header.param1);
+    putWordLE(&block[16], header.param2);
     block[18] = xorChecksum(block.data(), 18);
     return block;
 }
@@ -56,7 +53,7 @@ std::size_t makeDataBlock(BlockBuffer& buffer, std::size_t length) {
 
 bool writeTapeRecord(std::FILE* out, const std::uint8_t* block, std::size_t length) {
     std::uint8_t prefix[2];
-    putWord(prefix, static_cast<std::uint16_t>(length));
+    putWordLE(prefix, static_cast<std::uint16_t>(length));
     if (std::fwrite(prefix, 1, sizeof prefix, out) != sizeof prefix) return false;
     return length == 0 || std::fwrite(block, 1, length, out) == length;
 }

@@ -6,9 +6,9 @@
 #include "option_table.h"
 #include "tape_job.h"
 
-namespace {
+const char* const tapeToolBanner = "  cassforge ver.0.1 by Korvel Tools (" __DATE__ ")";
 
-constexpr const char* bannerLine = "  cassforge ver.0.1 by Korvel Tools (" __DATE__ ")";
+namespace {
 
 enum class ReadOutcome { Read, TooLong, Failed };
 
@@ -22,39 +22,33 @@ ReadOutcome readPayload(std::FILE* in, std::uint8_t* into, std::size_t limit, st
     return std::ferror(in) ? ReadOutcome::Failed : ReadOutcome::Read;
 }
 
-int fail(std::ostream& console, const char* message) {
-    console << "  error: " << message << "\n";
+int fail(std::FILE* console, const char* message) {
+    std::fprintf(console, "  error: %s\n", message);
     return 1;
 }
 
 BlockBuffer blockBuffer;
 
-int carryOut(const TapeJob& job, std::ostream& console, const TapeFiles& files) {
-    std::FILE* in = files.openInput(job.inputPath);
-    if (in == nullptr) return fail(console, "cannot open the input file.");
+int carryOut(const TapeJob& job, const RunContext& context) {
+    std::FILE* in = context.openInput(job.inputPath);
+    if (in == nullptr) return fail(context.console, "cannot open the input file.");
     std::size_t length = 0;
     ReadOutcome outcome = readPayload(in, blockBuffer.bytes + payloadOffset(job.kind), payloadLimit(job.kind), length);
     std::fclose(in);
-    if (outcome == ReadOutcome::Failed) return fail(console, "cannot open the input file.");
-    if (outcome == ReadOutcome::TooLong) return fail(console, "the input file is too long.");
+    if (outcome == ReadOutcome::Failed) return fail(context.console, "cannot open the input file.");
+    if (outcome == ReadOutcome::TooLong) return fail(context.console, "the input file is too long.");
 
-    std::FILE* out = files.createOutput(job.outputPath);
-    if (out == nullptr) return fail(console, "cannot write the output file.");
-    bool written = writeTapeImage(out, job.kind, job.tapeName, job.start, blockBuffer, length);
-    if (std::fclose(out) != 0) written = false;
-    return written ? 0 : fail(console, "cannot write the output file.");
+    std::FILE* out = context.createOutput(job.outputPath, OutputMode::Binary);
+    if (out == nullptr) return fail(context.console, "cannot write the output file.");
+    const bool written = writeTapeImage(out, job.kind, job.tapeName, job.start, blockBuffer, length);
+    return context.finishOutput(out, written) ? 0 : fail(context.console, "cannot write the output file.");
 }
 
 }  // namespace
 
-TapeFiles systemFiles() {
-    return {[](const char* path) { return std::fopen(path, "rb"); },
-            [](const char* path) { return std::fopen(path, "wb"); }};
-}
-
-int runTapeTool(int argc, const char** argv, std::ostream& console, const TapeFiles& files) {
+int runTapeTool(int argc, const char* const* argv, const RunContext& context) {
     int count = argc > 0 ? argc - 1 : 0;
-    const char** arguments = argc > 0 ? argv + 1 : nullptr;
+    const char** arguments = argc > 0 ? const_cast<const char**>(argv + 1) : nullptr;
 
     option::Stats stats(optionTable, count, arguments);
     std::vector<option::Option> slots(stats.optionSlots);
@@ -62,15 +56,15 @@ int runTapeTool(int argc, const char** argv, std::ostream& console, const TapeFi
     option::Parser parse(optionTable, count, arguments, slots.data(), occurrences.data());
     if (parse.error()) return 1;
 
-    if (count > 0) console << "\n";
-    console << bannerLine << "\n\n";
+    if (count > 0) std::fputs("\n", context.console);
+    std::fprintf(context.console, "%s\n\n", tapeToolBanner);
 
     if (count == 0 || slots[HELP].present()) {
-        option::PrintUsageImplementation::OStreamWriter writer(console);
+        option::PrintUsageImplementation::OStreamWriter writer(context.console);
         option::printUsage(writer, optionTable);
         return 0;
     }
 
     TapeJob job = pickTapeJob(slots.data(), parse);
-    return job.valid ? carryOut(job, console, files) : 0;
+    return job.valid ? carryOut(job, context) : 0;
 }

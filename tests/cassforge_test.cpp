@@ -10,6 +10,7 @@
 #include "expected_help.h"
 #include "external_tools.h"
 #include "process_runner.h"
+#include "tape_tool.h"
 #include "temp_dir.h"
 
 namespace {
@@ -17,7 +18,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string cassforge = CASSFORGE_PATH;
-const std::string banner = std::string("  cassforge ver.0.1 by Korvel Tools (") + __DATE__ + ")\n\n";
+// The banner as the program's own code has it, so that no rebuild on another day can part them.
+const std::string banner = std::string(tapeToolBanner) + "\n\n";
 
 const std::string helpText = expectedHelpText;
 

@@ -2,31 +2,21 @@
 
 #include <gtest/gtest.h>
 
-TEST(EditionProfiles, FieldsOfBothEditions) {
-    struct Case {
-        const EditionProfile& profile;
-        std::vector<int> tones;
-        int drum;
-        std::array<std::uint8_t, 8> codes;
-        int endMarker, floor, ceiling;
-    };
-    const Case cases[] = {
-        {editionA, {1}, 2, {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7}, 0xFF, 0, 239},
-        {editionB, {0, 1, 2}, 3, {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09}, 0x01, 10, 255},
-    };
-    for (const Case& c : cases) {
-        std::vector<int> tones;
-        for (int i = 0; i < 256; ++i)
-            if (isToneInstrument(c.profile, static_cast<std::uint8_t>(i))) tones.push_back(i);
-        EXPECT_EQ(tones, c.tones);
-        EXPECT_EQ(c.profile.drumInstrument, c.drum);
-        EXPECT_EQ(c.profile.drumCodes, c.codes);
-        EXPECT_EQ(c.profile.endMarker, c.endMarker);
-        EXPECT_EQ(c.profile.noteFloor, c.floor);
-        EXPECT_EQ(c.profile.noteCeiling, c.ceiling);
-        // The codes and the marker can never be mistaken for note values.
-        for (std::uint8_t code : c.profile.drumCodes)
-            EXPECT_TRUE(code < c.profile.noteFloor || code > c.profile.noteCeiling);
-        EXPECT_TRUE(c.profile.endMarker < c.profile.noteFloor || c.profile.endMarker > c.profile.noteCeiling);
+#include <set>
+
+// What the engine needs of a profile: a row's first byte tells a drum code
+// from a fine-tuned note value and the end marker from both, so no code
+// may lie within the note bounds, and no two codes may be equal; and the
+// drum instrument plays no tones. (The values themselves reach the song
+// sources that the writer and process tests compare in full.)
+TEST(EditionProfiles, CodesCannotBeMistakenForNotesOrEachOther) {
+    for (const EditionProfile* profile : {&editionA, &editionB}) {
+        SCOPED_TRACE(profile == &editionA ? "edition A" : "edition B");
+        std::set<int> codes(profile->drumCodes.begin(), profile->drumCodes.end());
+        EXPECT_EQ(codes.size(), 8u);
+        EXPECT_EQ(codes.count(profile->endMarker), 0u);
+        codes.insert(profile->endMarker);
+        for (int code : codes) EXPECT_TRUE(code < profile->noteFloor || code > profile->noteCeiling) << code;
+        EXPECT_FALSE(isToneInstrument(*profile, profile->drumInstrument));
     }
 }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "console_capture.h"
+#include "little_endian.h"
 #include "xm_module_writer.h"
 
 namespace {
@@ -22,17 +22,16 @@ XmModule validModule() {
     return m;
 }
 
-std::string check(const Bytes& bytes) {
-    ConsoleCapture console;
-    bool passed = checkModule({bytes.data(), bytes.size()}, console.stream);
-    std::string text = console.text();
-    EXPECT_EQ(passed, text.empty());
-    return text;
-}
+std::string check(const Bytes& bytes) { return checkModule(ModuleImage{bytes.data(), bytes.size()}).error; }
 
-void putWord(Bytes& bytes, std::size_t at, unsigned value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+void putWord(Bytes& bytes, std::size_t at, unsigned value) { putWordLE(&bytes[at], static_cast<std::uint16_t>(value)); }
+
+// The same module with its second pattern's header length set.
+Bytes withSecondHeaderLength(std::uint32_t length) {
+    Bytes b = writeXmModule(validModule());
+    const std::uint64_t second = locatePattern({b.data(), b.size()}, 1).dataOffset - 9;
+    putLongLE(&b[second], length);
+    return b;
 }
 
 TEST(ModuleCheck, EachMessageInTurn) {
@@ -74,6 +73,8 @@ TEST(ModuleCheck, EachMessageInTurn) {
                Bytes b = writeXmModule(m); b[b.size() - 9] = b[b.size() - 8] = b[b.size() - 7] = b[b.size() - 6] = 0xFF;
                return b; },
          "Error: Pattern 01 is truncated\n"},
+        {"pattern header length 0", [&] { return withSecondHeaderLength(0); }, "Error: Pattern 01 header is damaged\n"},
+        {"pattern header length 8", [&] { return withSecondHeaderLength(8); }, "Error: Pattern 01 header is damaged\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +99,47 @@ TEST(ModuleCheck, AcceptsModulesThatEndExactlyWhereTheyShould) {
     XmModule cut = validModule();  // packed data shorter than its cells need is read as empty cells
     cut.patterns[1].data = Bytes{0x81, 49};
     EXPECT_EQ(check(writeXmModule(cut)), "");
+}
+
+TEST(ModuleCheck, GivesEveryPatternsPlace) {
+    XmModule m = validModule();
+    m.patterns[1].headerLength = 20;  // packed data 11 bytes after the header's fields
+    m.patterns[1].rows = 7;
+    const Bytes b = writeXmModule(m);
+    const ModuleCheck checked = checkModule(ModuleImage{b.data(), b.size()});
+    ASSERT_EQ(checked.error, "");
+    EXPECT_EQ(checked.layout.header.songLength, 2);
+    ASSERT_EQ(checked.layout.patterns.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        const PatternLocation expected = locatePattern({b.data(), b.size()}, p);
+        EXPECT_EQ(checked.layout.patterns[static_cast<std::size_t>(p)].rowCount, expected.rowCount);
+        EXPECT_EQ(checked.layout.patterns[static_cast<std::size_t>(p)].dataOffset, expected.dataOffset);
+        EXPECT_EQ(checked.layout.patterns[static_cast<std::size_t>(p)].dataEnd, expected.dataEnd);
+    }
+    EXPECT_EQ(checked.layout.patterns[1].rowCount, 7);
+    EXPECT_EQ(checked.layout.patterns[1].dataEnd, b.size());
+}
+
+// Read from a file, the module is read only as far as its patterns reach:
+// the instruments and samples after them never are.
+TEST(ModuleCheck, ReadsTheFileOnlyAsFarAsThePatternsReach) {
+    const Bytes module = writeXmModule(validModule());
+    Bytes file = module;
+    file.resize(module.size() + (1 << 20), 0xAA);
+    std::FILE* in = fmemopen(file.data(), file.size(), "rb");
+    ModuleSource source = moduleSourceOf(in);
+    const ModuleCheck checked = checkModule(source, "song.xm");
+    EXPECT_EQ(checked.error, "");
+    EXPECT_EQ(source.bytes, module);
+    EXPECT_LE(ftell(in), static_cast<long>(module.size() + 8192));  // at most what the stream buffers
+    std::fclose(in);
+
+    const Bytes zeros(1 << 20, 0);  // not a module: decided by the first 17 bytes
+    in = fmemopen(const_cast<std::uint8_t*>(zeros.data()), zeros.size(), "rb");
+    source = moduleSourceOf(in);
+    EXPECT_EQ(checkModule(source, "zero").error, "Error: Not XM module\n");
+    EXPECT_EQ(source.bytes.size(), 17u);
+    std::fclose(in);
 }
 
 }  // namespace

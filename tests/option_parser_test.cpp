@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "expected_help.h"
 #include "option_table.h"
 
@@ -98,9 +99,18 @@ TEST(OptionScan, SlotHoldsFirstOccurrenceAndChainsTheRest) {
 TEST(OptionScan, ManyRepeatsChainInOrder) {
     const std::string letters(200000, 'r');
     const std::string group = "-" + letters;
+    const auto start = std::chrono::steady_clock::now();
     Scan scan({group.c_str(), "--raw"});
-    EXPECT_EQ(scan.parse.optionCount, 200001);
-    EXPECT_EQ(scan.slots[RAW].count(), 200001);
+    // A chain that walks to its end for every repeat takes minutes here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(scan.parse.optionCount, 200001);
+    ASSERT_EQ(scan.slots[RAW].count(), 200001);
+    // In command-line order: the group's letters one by one, then --raw.
+    const option::Option* occurrence = &scan.slots[RAW];
+    for (int k = 0; k < 200000; ++k, occurrence = occurrence->next)
+        ASSERT_EQ(occurrence->name, group.c_str() + 1 + k) << "occurrence " << k;
+    EXPECT_EQ(occurrence->nameLength, 5);
+    EXPECT_EQ(occurrence->next, nullptr);
 }
 
 TEST(OptionScan, ArgumentAfterEqualsIsDroppedByTheNoArgumentCheck) {
@@ -108,19 +118,15 @@ TEST(OptionScan, ArgumentAfterEqualsIsDroppedByTheNoArgumentCheck) {
     EXPECT_EQ(scan.slots[HELP].arg, nullptr);
 }
 
-std::string helpText() {
-    std::ostringstream out;
-    option::PrintUsageImplementation::OStreamWriter writer(out);
-    option::printUsage(writer, optionTable);
-    return out.str();
+// What printUsage writes with the given layout.
+std::string usageText(const option::Descriptor table[], int width = 80, int minPercent = 50, int ownLinePercent = 75) {
+    ConsoleCapture out;
+    option::PrintUsageImplementation::OStreamWriter writer(out.stream);
+    option::printUsage(writer, table, width, minPercent, ownLinePercent);
+    return out.text();
 }
 
-TEST(HelpText, IsTheFourteenLinesExactly) {
-    const std::string help = helpText();
-    EXPECT_EQ(help, expectedHelpText);
-    std::size_t lastLine = help.rfind('\n', help.size() - 2) + 1;
-    EXPECT_EQ(help.size() - 1 - lastLine, 80u);
-}
+TEST(HelpText, IsTheFourteenLinesExactly) { EXPECT_EQ(usageText(optionTable), expectedHelpText); }
 
 TEST(HelpText, LongTextsWrapWithinTheWidth) {
     const option::Descriptor table[] = {
@@ -129,11 +135,8 @@ TEST(HelpText, LongTextsWrapWithinTheWidth) {
         {2, 0, "b", "", option::Arg::None, "  -bb\tunbreakablewordhere"},
         {0, 0, nullptr, nullptr, nullptr, nullptr},
     };
-    std::ostringstream out;
-    option::PrintUsageImplementation::OStreamWriter writer(out);
     // Width 30: column 1 is 5 wide, room 25 is not below 15, so column 2 stays beside it.
-    option::printUsage(writer, table, 30);
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(usageText(table, 30),
               "untabbed words that run past\n"
               "the width\n"
               "  -a first second third\n"
@@ -141,9 +144,7 @@ TEST(HelpText, LongTextsWrapWithinTheWidth) {
 
     // Width 16: room 11 is still at least half the width, so column 2 stays
     // beside column 1 and breaks at spaces, or hard where none fits.
-    out.str("");
-    option::printUsage(writer, table, 16);
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(usageText(table, 16),
               "untabbed words\n"
               "that run past\n"
               "the width\n"
@@ -155,9 +156,7 @@ TEST(HelpText, LongTextsWrapWithinTheWidth) {
 
     // Width 12 with a last column of at least 80 %: room 7 is too narrow, so
     // column 2 goes on lines of its own, 9 columns wide from column 3.
-    out.str("");
-    option::printUsage(writer, table, 12, 80, 75);
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(usageText(table, 12, 80, 75),
               "untabbed\n"
               "words that\n"
               "run past the\n"

@@ -5,8 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "console_capture.h"
-#include "module_check.h"
+#include "in_memory_runs.h"
 #include "worked_example.h"
 
 namespace {
@@ -17,14 +16,9 @@ struct Conversion {
 };
 
 Conversion convert(const XmModule& module, const EditionProfile& profile) {
-    const std::vector<std::uint8_t> bytes = writeXmModule(module);
-    const ModuleImage image{bytes.data(), bytes.size()};
-    ConsoleCapture console, out;
-    EXPECT_TRUE(checkModule(image, console.stream)) << console.text();
-    const ModuleHeader header = readModuleHeader(image);
-    const NoteValueTable notes = buildNoteValueTable();
-    writeSongSource(out.stream, {image, header, notes, profile, console.stream});
-    return {out.text(), console.text()};
+    const InMemoryRun run = convertInMemory(writeXmModule(module), "song.xm", profile);
+    EXPECT_EQ(run.status, 0) << run.messages;
+    return {run.output, run.messages};
 }
 
 std::string orderListOf(const std::string& source) { return source.substr(0, source.find("\n.p00\n") + 1); }

@@ -4,47 +4,35 @@
 
 #include <vector>
 
-#include "console_capture.h"
 #include "xm_module_writer.h"
 
 namespace {
-
-const char* const warning = "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n";
-
-std::string warningFor(int pattern, int rows, int channels) {
-    char text[128];
-    std::snprintf(text, sizeof text, warning, pattern, rows, channels);
-    return text;
-}
 
 TEST(TempoWord, Examples) {
     struct Case {
         int speed, bpm;
         std::int32_t word;
-        bool warned;
+        bool fits;
     };
     const Case cases[] = {
-        {6, 125, 1783, false},  {0, 125, 257, false},   {1, 124, 513, false},   {11, 140, 2756, false},
-        {31, 32, 31079, false}, {31, 15, 66013, true},  {556, 271, 65537, true}, {437, 213, 65535, false},
-        {65535, 1, 2085204801, true}, {0, 0, 0xFFFF, true}, {6, 0, 0xFFFF, true},
+        {6, 125, 1783, true},  {0, 125, 257, true},   {1, 124, 513, true},    {11, 140, 2756, true},
+        {31, 32, 31079, true}, {31, 15, 66013, false}, {556, 271, 65537, false}, {437, 213, 65535, true},
+        {65535, 1, 2085204801, false}, {0, 0, 0xFFFF, false}, {6, 0, 0xFFFF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "speed " << c.speed << " bpm " << c.bpm);
-        ConsoleCapture console;
-        EXPECT_EQ(computeTempoWord({c.speed, c.bpm}, 0x1A, 64, 9, console.stream), c.word);
-        EXPECT_EQ(console.text(), c.warned ? warningFor(0x1A, 64, 9) : "");
+        const TempoWord word = computeTempoWord({c.speed, c.bpm});
+        EXPECT_EQ(word.value, c.word);
+        EXPECT_EQ(word.fits, c.fits);
     }
 }
 
 TEST(TempoWord, EqualsTheIntegerFormOverAGrid) {
-    ConsoleCapture console;
     for (std::int64_t speed = 0; speed <= 65535; speed += speed < 64 ? 1 : 997) {
         for (std::int64_t bpm = 1; bpm <= 65535; bpm += bpm < 300 ? 1 : 1009) {
             std::int64_t word = 256 + (350000 * speed) / (11 * bpm);
             if ((word & 0xFF) == 0) word += 1;
-            ASSERT_EQ(computeTempoWord({static_cast<std::int32_t>(speed), static_cast<std::int32_t>(bpm)}, 0, 0, 8,
-                                       console.stream),
-                      word)
+            ASSERT_EQ(computeTempoWord({static_cast<std::int32_t>(speed), static_cast<std::int32_t>(bpm)}).value, word)
                 << "speed " << speed << " bpm " << bpm;
         }
     }

@@ -1,6 +1,7 @@
 // Fuzzes the whole conversion with both editions and checks what the
 // converter promises: status 0 or -1; only "Error: " and "Warning: " lines,
-// an error being the last line and leaving no song source; a song source
+// an error being the last line and leaving no song source, success
+// putting one in place; a song source
 // made only of its line forms; the same order list, labels and tempo words
 // from both editions.
 #include <cstdint>
@@ -39,9 +40,11 @@ void checkMessages(const InMemoryRun& run) {
     if (run.status == -1) {
         require(errors == 1 && lastIsError, "a failed run ends with its one error");
         require(!run.created, "an error creates no song source");
+        require(!run.kept, "a failed run puts no song source in place");
     } else {
         require(errors == 0, "a successful run prints no error");
-        require(run.created && isSongSource(run.output), "the song source has only its line forms");
+        require(run.created && run.kept, "a successful run puts its song source in place");
+        require(isSongSource(run.output), "the song source has only its line forms");
     }
 }
 
@@ -57,18 +60,9 @@ std::string editionFreeLines(const std::string& source) {
 // Rows the song source would have; modules that declare millions of rows
 // make song sources of gigabytes, which the largest-module test covers.
 std::uint64_t declaredRows(const std::vector<std::uint8_t>& module) {
-    const ModuleImage image{module.data(), module.size()};
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    const bool valid = checkModule(image, quiet);
-    std::fclose(quiet);
-    if (!valid) return 0;
-    const ModuleHeader header = readModuleHeader(image);
+    const ModuleCheck checked = checkModule(ModuleImage{module.data(), module.size()});
     std::uint64_t rows = 0;
-    PatternLocation location = locatePattern(image, 0);
-    for (int p = 0; p < header.patternCount; ++p) {
-        if (p > 0) location = readPatternHeader(image, location.dataEnd);
-        rows += static_cast<std::uint64_t>(location.rowCount);
-    }
+    for (const PatternLocation& pattern : checked.layout.patterns) rows += static_cast<std::uint64_t>(pattern.rowCount);
     return rows;
 }
 

@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(inputError || last == "  error: cannot write the output file.", "a failed run ends with its error");
         require(!inputError || !run.created, "an input error creates no image");
     }
+    require(run.kept == (run.status == 0 && run.created), "an image is put in place exactly when the run succeeds");
     if (run.status == 0 && run.created) checkImage(run.output, input);
     return 0;
 }

@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "little_endian.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void putWord(Bytes& out, std::size_t at, unsigned value) {
-    out[at] = static_cast<std::uint8_t>(value & 0xFF);
-    out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
+void putWord(Bytes& out, std::size_t at, unsigned value) { putWordLE(&out[at], static_cast<std::uint16_t>(value)); }
 
-void putLong(Bytes& out, std::size_t at, std::uint32_t value) {
-    putWord(out, at, value & 0xFFFF);
-    putWord(out, at + 2, value >> 16);
-}
+void putLong(Bytes& out, std::size_t at, std::uint32_t value) { putLongLE(&out[at], value); }
 
 void appendCell(Bytes& data, const XmCell& cell, bool packed) {
     const std::uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effectType, cell.effectParam};

@@ -6,7 +6,9 @@
 #include <vector>
 
 struct ProcessResult {
-    int status = -1;  // exit status as a shell sees it (0..255); -1 if it died on a signal
+    bool started = false;  // false when the program could not be run at all
+    int status = -1;       // exit status as a shell sees it (0..255); -1 if it died on a signal or never ran
+    int signal = 0;        // the signal it died of, or 0
     std::string out;
     std::string err;
 };

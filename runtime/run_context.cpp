@@ -1,0 +1,7 @@
+#include "run_context.h"
+
+#include "output_replacement.h"
+
+RunContext systemRunContext(std::FILE* console) {
+    return {console, [](const char* path) { return std::fopen(path, "rb"); }, beginReplacement, finishReplacement};
+}
