@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "external_tools.h"
+#include "little_endian.h"
+#include "module_reader.h"
 #include "process_runner.h"
 #include "temp_dir.h"
 #include "worked_example.h"
@@ -145,10 +147,7 @@ TEST_F(Xm2korvel, OutputNames) {
     }
 }
 
-void putWord(Bytes& bytes, std::size_t at, unsigned value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+void putWord(Bytes& bytes, std::size_t at, unsigned value) { putWordLE(&bytes[at], static_cast<std::uint16_t>(value)); }
 
 TEST_F(Xm2korvel, ErrorsLeaveAnExistingSongSourceUntouched) {
     const Bytes valid = writeXmModule(smallModule());
@@ -170,6 +169,11 @@ TEST_F(Xm2korvel, ErrorsLeaveAnExistingSongSourceUntouched) {
     damaged[0x3C] = 4;
     damaged[0x3D] = 0;
     Bytes cut(valid.begin(), valid.end() - 1);
+    // Pattern 1's header length, 0 or 8: its data would start inside the header.
+    const std::size_t second = locatePattern({valid.data(), valid.size()}, 1).dataOffset - 9;
+    Bytes headerLength0 = valid, headerLength8 = valid;
+    putLongLE(&headerLength0[second], 0);
+    putLongLE(&headerLength8[second], 8);
     const Case cases[] = {
         {"missing", "missing.xm", {}, "Error: Can't open file missing.xm\n"},
         {"not XM", "song.xm", small, "Error: Not XM module\n"},
@@ -179,6 +183,8 @@ TEST_F(Xm2korvel, ErrorsLeaveAnExistingSongSourceUntouched) {
         {"300 positions", "song.xm", tooManyOrders, "Error: Module should have at most 256 order positions\n"},
         {"damaged header", "song.xm", damaged, "Error: Module header is damaged\n"},
         {"cut pattern", "song.xm", cut, "Error: Pattern 01 is truncated\n"},
+        {"header length 0", "song.xm", headerLength0, "Error: Pattern 01 header is damaged\n"},
+        {"header length 8", "song.xm", headerLength8, "Error: Pattern 01 header is damaged\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

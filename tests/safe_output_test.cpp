@@ -1,0 +1,215 @@
+// Both programs as processes against the faults a desktop meets: closed
+// and unread consoles, a full disk, links and devices as outputs, runs at
+// the same time and runs stopped part way. An output that was good before
+// a run must survive every failure byte for byte.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "generated_modules.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "worked_example.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string converterA = XM2KORVEL_A_PATH;
+const std::string converterB = XM2KORVEL_B_PATH;
+const std::string cassforge = CASSFORGE_PATH;
+
+// The worked example with a fine-tuned note clamped, so that the
+// conversion prints a warning.
+Bytes warningModule() {
+    XmModule m = workedExampleModule();
+    setCell(m.patterns[0], m.channels, 2, 3, {96, 1, 0, 0x0E, 0x50});
+    return writeXmModule(m);
+}
+
+// Runs a shell command line in dir; "$A", "$B" and "$C" name the programs.
+ProcessResult shell(const TempDir& dir, const std::string& line) {
+    return runProcess("/bin/sh", {"-c", line, "sh", converterA, converterB, cassforge}, dir.path.string());
+}
+
+const std::string A = "\"$1\"", B = "\"$2\"", C = "\"$3\"";
+
+std::string expectedSongSource(const std::string& program) {
+    TempDir dir;
+    writeFile(dir.file("song.xm"), warningModule());
+    const ProcessResult r = runProcess(program, {"song.xm"}, dir.path.string());
+    EXPECT_EQ(r.status, 0);
+    return readText(dir.file("song.asm"));
+}
+
+std::vector<std::string> temporaryFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp.") != std::string::npos) names.push_back(entry.path().string());
+    return names;
+}
+
+class SafeOutput : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        writeFile(dir.file("song.xm"), warningModule());
+        writeFile(dir.file("in.bin"), Bytes{1, 2, 3});
+    }
+};
+
+TEST_F(SafeOutput, AClosedConsoleNeverBecomesTheOutput) {
+    const std::string expected = expectedSongSource(converterA);
+    ProcessResult r = shell(dir, A + " song.xm >&-; echo $? >status; " + C + " -c in.bin out.tap demo 32768 >&-; echo $? >>status");
+    EXPECT_EQ(readText(dir.file("status")), "0\n0\n");
+    EXPECT_EQ(readText(dir.file("song.asm")), expected);
+    EXPECT_EQ(readFile(dir.file("out.tap")).size(), 2u + 19 + 2 + 5);
+}
+
+TEST_F(SafeOutput, AConsoleNobodyReadsStopsNothing) {
+    const std::string expected = expectedSongSource(converterA);
+    // The reader is gone before the program prints: each write meets a closed pipe.
+    ProcessResult r = shell(dir, "{ sleep 0.2; " + A + " song.xm; echo $? >status; } | true; " + "{ sleep 0.2; " + C +
+                                     " -c in.bin out.tap demo 32768; echo $? >>status; } | true");
+    EXPECT_EQ(readText(dir.file("status")), "0\n0\n");
+    EXPECT_EQ(readText(dir.file("song.asm")), expected);
+    EXPECT_EQ(readFile(dir.file("out.tap")).size(), 2u + 19 + 2 + 5);
+}
+
+TEST_F(SafeOutput, AFullDiskLeavesTheOldOutputAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root; the in-memory fault injection covers this";
+    const fs::path disk = dir.path / "disk";
+    fs::create_directory(disk);
+    ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0);
+    XmModule big = workedExampleModule();
+    big.patterns[0].rows = 5000;  // a song source of about 200 KB
+    writeFile((disk / "song.xm").string(), writeXmModule(big));
+    writeFile((disk / "song.asm").string(), std::string("old song source\n"));
+    writeFile((disk / "out.tap").string(), std::string("old tape"));
+    const std::string filler = (disk / "filler").string();
+    ProcessResult fill = runProcess("/bin/sh", {"-c", "head -c 100000 /dev/zero >" + filler + " 2>/dev/null; true"});
+    Bytes payload(60000, 7);
+    writeFile(dir.file("big.bin"), payload);
+
+    ProcessResult convert = runProcess(converterA, {"song.xm"}, disk.string());
+    ProcessResult tape = runProcess(cassforge, {"-c", dir.file("big.bin"), "out.tap", "demo", "32768"}, disk.string());
+    const std::string song = readText((disk / "song.asm").string()), image = readText((disk / "out.tap").string());
+    const std::vector<std::string> leftovers = temporaryFiles(disk);
+    umount(disk.c_str());
+
+    EXPECT_EQ(convert.status, 255);
+    EXPECT_EQ(convert.out, "Error: Can't write file song.asm\n");
+    EXPECT_EQ(tape.status, 1);
+    EXPECT_NE(tape.out.find("  error: cannot write the output file.\n"), std::string::npos);
+    EXPECT_EQ(song, "old song source\n");
+    EXPECT_EQ(image, "old tape");
+    EXPECT_TRUE(leftovers.empty());
+}
+
+TEST_F(SafeOutput, ALinkStaysAndItsTargetIsReplaced) {
+    const std::string expected = expectedSongSource(converterA);
+    fs::create_directory(dir.path / "real");
+    writeFile(dir.file("real/song-target.asm"), std::string("old\n"));
+    writeFile(dir.file("real/tape-target.tap"), std::string("old"));
+    fs::create_symlink("real/song-target.asm", dir.path / "song.asm");
+    fs::create_symlink("real/tape-target.tap", dir.path / "out.tap");
+    EXPECT_EQ(runProcess(converterA, {"song.xm"}, dir.path.string()).status, 0);
+    EXPECT_EQ(runProcess(cassforge, {"in.bin", "out.tap"}, dir.path.string()).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir.path / "song.asm"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "out.tap"));
+    EXPECT_EQ(readText(dir.file("real/song-target.asm")), expected);
+    EXPECT_EQ(readFile(dir.file("real/tape-target.tap")), (Bytes{5, 0, 0xFF, 1, 2, 3, 0xFF ^ 1 ^ 2 ^ 3}));
+    EXPECT_TRUE(temporaryFiles(dir.path / "real").empty());
+}
+
+TEST_F(SafeOutput, DevicesAreWrittenDirectly) {
+    fs::create_symlink("/dev/null", dir.path / "song.asm");
+    ProcessResult toNull = runProcess(converterA, {"song.xm"}, dir.path.string());
+    EXPECT_EQ(toNull.status, 0);
+    fs::remove(dir.path / "song.asm");
+    fs::create_symlink("/dev/full", dir.path / "song.asm");
+    ProcessResult toFull = runProcess(converterA, {"song.xm"}, dir.path.string());
+    EXPECT_EQ(toFull.status, 255);
+    EXPECT_NE(toFull.out.find("Error: Can't write file song.asm\n"), std::string::npos);
+    EXPECT_EQ(runProcess(cassforge, {"in.bin", "/dev/null"}, dir.path.string()).status, 0);
+    ProcessResult tapeToFull = runProcess(cassforge, {"in.bin", "/dev/full"}, dir.path.string());
+    EXPECT_EQ(tapeToFull.status, 1);
+    EXPECT_NE(tapeToFull.out.find("  error: cannot write the output file.\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dir.path / "song.asm"));
+}
+
+TEST_F(SafeOutput, NewOutputsTakeTheUmaskAndReplacedOnesKeepTheirMode) {
+    ProcessResult r = shell(dir, "umask 027; " + A + " song.xm && " + C + " in.bin out.tap");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(fs::status(dir.path / "song.asm").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(dir.path / "out.tap").permissions(), fs::perms(0640));
+    fs::permissions(dir.path / "song.asm", fs::perms(0604));
+    fs::permissions(dir.path / "out.tap", fs::perms(0600));
+    r = shell(dir, "umask 027; " + A + " song.xm && " + C + " in.bin out.tap");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(fs::status(dir.path / "song.asm").permissions(), fs::perms(0604));
+    EXPECT_EQ(fs::status(dir.path / "out.tap").permissions(), fs::perms(0600));
+}
+
+TEST_F(SafeOutput, ConcurrentRunsLeaveOneCompleteOutput) {
+    const std::string a = expectedSongSource(converterA), b = expectedSongSource(converterB);
+    ASSERT_NE(a, b);
+    for (int run = 0; run < 40; ++run) {
+        ProcessResult r = shell(dir, A + " song.xm >/dev/null & " + B + " song.xm >/dev/null & wait");
+        ASSERT_EQ(r.status, 0);
+        const std::string result = readText(dir.file("song.asm"));
+        ASSERT_TRUE(result == a || result == b) << "run " << run << " left a mix";
+    }
+    EXPECT_TRUE(temporaryFiles(dir.path).empty());
+}
+
+TEST_F(SafeOutput, AStoppedRunLeavesTheOldOutputAndNoTemporaryFile) {
+    writeFile(dir.file("big.xm"), writeXmModule(largestModule(256)));
+    writeFile(dir.file("big.asm"), std::string("old song source\n"));
+    for (const char* delay : {"0.02", "0.06", "0.15"}) {
+        SCOPED_TRACE(delay);
+        ProcessResult r = shell(dir, A + " big.xm >/dev/null & sleep " + std::string(delay) +
+                                         "; kill -TERM $!; wait $!; echo $? >status");
+        const std::string status = readText(dir.file("status"));
+        if (status == "0\n") {  // it was done before the signal came: the new output stands whole
+            EXPECT_EQ(readText(dir.file("big.asm")).substr(0, 7), "module\n");
+            writeFile(dir.file("big.asm"), std::string("old song source\n"));
+        } else {
+            EXPECT_EQ(status, std::to_string(128 + SIGTERM) + "\n");
+            EXPECT_EQ(readText(dir.file("big.asm")), "old song source\n");
+        }
+        EXPECT_TRUE(temporaryFiles(dir.path).empty());
+    }
+}
+
+TEST_F(SafeOutput, TheFilesOwnNameMustBeLongEnough) {
+    fs::create_directory(dir.path / "music");
+    writeFile(dir.file("music/x"), warningModule());
+    ProcessResult r = runProcess(converterA, {"music/x"}, dir.path.string());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: File name music/x is too short\n");
+    EXPECT_FALSE(fs::exists(dir.path / "musicasm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "music"), fs::directory_iterator()), 1);
+}
+
+TEST_F(SafeOutput, AnEndlessInputIsRefusedAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = runProcess(converterA, {"/dev/zero"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: Not XM module\n");
+    ProcessResult tape = runProcess(cassforge, {"/dev/zero", dir.file("zero.tap")});
+    EXPECT_EQ(tape.status, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(dir.path / "zero.tap"));
+}
+
+}  // namespace
