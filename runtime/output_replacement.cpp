@@ -63,20 +63,14 @@ void installSignalHandlers() {
     }
 }
 
-bool isSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
+#ifndef _WIN32
 // The folder part of path, separator included; empty for a bare name.
 std::string folderOf(const std::string& path) {
     std::size_t end = path.size();
-    while (end > 0 && !isSeparator(path[end - 1])) --end;
+    while (end > 0 && path[end - 1] != '/') --end;
     return path.substr(0, end);
 }
+#endif
 
 // The file a path finally names: the target of a symbolic link, followed
 // link by link (a relative target counts from the link's folder).
