@@ -1,4 +1,4 @@
-// cassforge run as a process, its images read back by tzxlist.
+// cassforge run as a process, its images read back by libspectrum, one by tzxlist.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "expected_help.h"
 #include "external_tools.h"
 #include "process_runner.h"
+#include "tape_reader.h"
 #include "tape_tool.h"
 #include "temp_dir.h"
 
@@ -23,37 +24,19 @@ const std::string banner = std::string(tapeToolBanner) + "\n\n";
 
 const std::string helpText = expectedHelpText;
 
-// One block as tzxlist reports it: its length, what its header says (empty
-// for a data block) and whether its checksum holds.
-struct ListedBlock {
-    int length;
-    std::string header;
-    bool checksumPasses;
-    bool operator==(const ListedBlock& o) const {
-        return length == o.length && header == o.header && checksumPasses == o.checksumPasses;
+// A header block as the image must hold it: flag 0, the 17 header bytes
+// and their checksum.
+Bytes headerBlock(std::uint8_t type, const std::string& name, unsigned length, unsigned param1, unsigned param2) {
+    Bytes block = {0x00, type};
+    for (std::size_t i = 0; i < 10; ++i) block.push_back(static_cast<std::uint8_t>(i < name.size() ? name[i] : ' '));
+    for (unsigned word : {length, param1, param2}) {
+        block.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        block.push_back(static_cast<std::uint8_t>(word >> 8));
     }
-};
-
-std::ostream& operator<<(std::ostream& out, const ListedBlock& b) {
-    return out << "{" << b.length << ", \"" << b.header << "\", " << b.checksumPasses << "}";
-}
-
-std::vector<ListedBlock> listTape(const std::string& tzxlist, const std::string& path) {
-    ProcessResult listing = runProcess(tzxlist, {path});
-    EXPECT_EQ(listing.status, 0) << listing.out << listing.err;
-    std::vector<ListedBlock> blocks;
-    std::istringstream lines(listing.out);
-    std::string line;
-    std::smatch m;
-    while (std::getline(lines, line)) {
-        if (std::regex_search(line, m, std::regex("^  Block length: (\\d+) bytes")))
-            blocks.push_back({std::stoi(m[1]), "", false});
-        else if (!blocks.empty() && std::regex_search(line, m, std::regex("^  ((Program|Bytes): .*)$")))
-            blocks.back().header = m[1];
-        else if (!blocks.empty() && line.find("Checksum:") != std::string::npos)
-            blocks.back().checksumPasses = line.find("(PASS)") != std::string::npos;
-    }
-    return blocks;
+    std::uint8_t checksum = 0;
+    for (std::uint8_t b : block) checksum ^= b;
+    block.push_back(checksum);
+    return block;
 }
 
 class Cassforge : public ::testing::Test {
@@ -83,27 +66,25 @@ TEST_F(Cassforge, PrintsHelpWithTheBannerForms) {
 }
 
 TEST_F(Cassforge, ModeTable) {
-    REQUIRE_TOOL(tzxlist, "tzxlist");
-    const std::string name = "\"name      \"";
     struct Case {
         std::vector<std::string> args;
-        std::vector<ListedBlock> blocks;  // empty: no image is written
+        std::vector<Bytes> blocks;  // as libspectrum reads them; empty: no image is written
     };
-    const ListedBlock data{5, "", true};
-    // tzxlist reads a raw block's first byte as a flag: 01 XOR 02 happens to be 03.
-    const ListedBlock raw{3, "", true};
+    const Bytes data = {0xFF, 1, 2, 3, 0xFF ^ 1 ^ 2 ^ 3};
+    const Bytes raw = {1, 2, 3};
+    const auto program = [](unsigned line) { return headerBlock(0, "name", 3, line, 3); };
+    const auto code = [](const std::string& name, unsigned address) { return headerBlock(3, name, 3, address, 0x8000); };
     const Case cases[] = {
         {{"in.bin", "out.tap"}, {data}},
         {{"-r", "in.bin", "out.tap"}, {raw}},
         {{"--raw", "in.bin", "out.tap"}, {raw}},
-        {{"-b", "in.bin", "out.tap", "name"}, {{19, "Program: " + name, true}, data}},
-        {{"--basic", "in.bin", "out.tap", "name", "10"}, {{19, "Program: " + name + " LINE 10", true}, data}},
-        {{"-b", "in.bin", "out.tap", "name", "-5"}, {{19, "Program: " + name, true}, data}},
-        {{"-b", "in.bin", "out.tap", "name", "0"}, {{19, "Program: " + name + " LINE 0", true}, data}},
-        {{"-c", "in.bin", "out.tap", "name", "32768"}, {{19, "Bytes: " + name + " CODE 32768,3", true}, data}},
-        {{"--code", "in.bin", "out.tap", "name", "abc"}, {{19, "Bytes: " + name + " CODE 0,3", true}, data}},
-        {{"-c", "in.bin", "out.tap", "abcdefghijklmno", "-1"},
-         {{19, "Bytes: \"abcdefghij\" CODE 65535,3", true}, data}},
+        {{"-b", "in.bin", "out.tap", "name"}, {program(0x8000), data}},
+        {{"--basic", "in.bin", "out.tap", "name", "10"}, {program(10), data}},
+        {{"-b", "in.bin", "out.tap", "name", "-5"}, {program(0x8000), data}},
+        {{"-b", "in.bin", "out.tap", "name", "0"}, {program(0), data}},
+        {{"-c", "in.bin", "out.tap", "name", "32768"}, {code("name", 32768), data}},
+        {{"--code", "in.bin", "out.tap", "name", "abc"}, {code("name", 0), data}},
+        {{"-c", "in.bin", "out.tap", "abcdefghijklmno", "-1"}, {code("abcdefghij", 65535), data}},
         {{"in.bin"}, {}},
         {{"in.bin", "out.tap", "-r"}, {}},
         {{"-r", "-r", "in.bin", "out.tap"}, {}},
@@ -123,20 +104,18 @@ TEST_F(Cassforge, ModeTable) {
         EXPECT_EQ(r.out, "\n" + banner);
         ASSERT_EQ(exists("out.tap"), !c.blocks.empty());
         if (c.blocks.empty()) continue;
-        std::vector<ListedBlock> listed = listTape(tzxlist, dir.file("out.tap"));
-        for (ListedBlock& b : listed) b.header = std::regex_replace(b.header, std::regex(" +(\\d)"), " $1");
-        for (ListedBlock& b : listed) b.header = std::regex_replace(b.header, std::regex(", "), ",");
-        EXPECT_EQ(listed, c.blocks);
+        const TapeBlocks tape = readTapeBlocks(dir.file("out.tap"));
+        ASSERT_TRUE(tape.ok);
+        EXPECT_EQ(tape.blocks, c.blocks);
     }
 }
 
 TEST_F(Cassforge, InputLengthLimits) {
-    REQUIRE_TOOL(tzxlist, "tzxlist");
     struct Case {
         std::vector<std::string> mode;
         std::size_t length;
         bool accepted;
-        int lastBlockLength;
+        std::size_t lastBlockLength;
     };
     const Case cases[] = {
         {{}, 65533, true, 65535},           {{}, 65534, false, 0},
@@ -161,10 +140,25 @@ TEST_F(Cassforge, InputLengthLimits) {
             continue;
         }
         EXPECT_EQ(r.status, 0);
-        std::vector<ListedBlock> listed = listTape(tzxlist, dir.file("out.tap"));
-        ASSERT_FALSE(listed.empty());
-        EXPECT_EQ(listed.back().length, c.lastBlockLength);
+        const TapeBlocks tape = readTapeBlocks(dir.file("out.tap"));
+        ASSERT_TRUE(tape.ok);
+        ASSERT_FALSE(tape.blocks.empty());
+        EXPECT_EQ(tape.blocks.back().size(), c.lastBlockLength);
+        if (c.mode != std::vector<std::string>{"-r"}) {
+            EXPECT_EQ(tape.blocks.back().back(), c.length % 2 == 0 ? 0xFF : 0xFF ^ 0xA5);  // the checksum
+        }
     }
+}
+
+// The one end-to-end run of the tape lister musicians use.
+TEST_F(Cassforge, TzxlistListsACodeFile) {
+    REQUIRE_TOOL(tzxlist, "tzxlist");
+    ASSERT_EQ(run({"-c", "in.bin", "out.tap", "tune", "32768"}).status, 0);
+    ProcessResult listing = runProcess(tzxlist, {dir.file("out.tap")});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_TRUE(std::regex_search(listing.out, std::regex("Bytes: \"tune      \" CODE +32768, *3")));
+    EXPECT_EQ(std::regex_search(listing.out, std::regex("Checksum: .*\\(PASS\\)")), true);
+    EXPECT_EQ(listing.out.find("FAIL"), std::string::npos);
 }
 
 TEST_F(Cassforge, InputErrorsLeaveAnExistingOutputUntouched) {
