@@ -1,6 +1,7 @@
 #include "converter_driver.h"
 
 #include <cstdio>
+#include <string>
 
 #include "module_check.h"
 #include "note_table.h"
@@ -18,8 +19,8 @@ bool isPathSeparator(char c) {
 #endif
 }
 
-}  // namespace
-
+// The naming rule needs the file's own name, after the last separator, to
+// be two characters long at least.
 bool fileNameTooShort(const std::string& path) {
     std::size_t nameLength = 0;
     while (nameLength < path.size() && !isPathSeparator(path[path.size() - 1 - nameLength])) ++nameLength;
@@ -27,6 +28,8 @@ bool fileNameTooShort(const std::string& path) {
 }
 
 std::string makeOutputName(const std::string& path) { return path.substr(0, path.size() - 2) + "asm"; }
+
+}  // namespace
 
 int runConverter(int argc, const char* const* argv, const EditionProfile& profile, const RunContext& context) {
     std::FILE* console = context.console;
