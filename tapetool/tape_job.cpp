@@ -1,27 +1,35 @@
 #include "tape_job.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "option_table.h"
 
-std::int32_t parseStartValue(const char* text) {
-    const char* at = text;
-    while (*at != '\0' && std::strchr(" \t\n\v\f\r", *at) != nullptr) ++at;
-    bool negative = *at == '-';
-    if (*at == '-' || *at == '+') ++at;
-    const std::int64_t bound = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
-    std::int64_t magnitude = 0;
-    for (; *at >= '0' && *at <= '9'; ++at) {
-        magnitude = magnitude * 10 + (*at - '0');
-        if (magnitude > bound) magnitude = bound;
+std::optional<std::int32_t> parseStartValue(const char* text, std::int32_t limit) {
+    int base = 10;
+    if (text[0] == '$' || text[0] == '#') {
+        base = 16;
+        text += 1;
+    } else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
     }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    if (*text == '\0') return std::nullopt;
+    std::int64_t value = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        const char* digit = std::strchr("0123456789abcdef", std::tolower(static_cast<unsigned char>(*at)));
+        const std::int64_t d = digit != nullptr && *at != '\0' ? digit - "0123456789abcdef" : base;
+        if (d >= base) return std::nullopt;
+        value = value * base + d;
+        if (value > limit) return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 TapeJob pickTapeJob(const option::Option slots[], const option::Parser& parse) {
     const int options = parse.optionCount;
     const int files = parse.nonOptionCount;
-    TapeJob job{true, ImageKind::Headerless, nullptr, nullptr, nullptr, std::nullopt};
+    TapeJob job{true, ImageKind::Headerless, nullptr, nullptr, nullptr, nullptr};
 
     if (options == 0 && files == 2) {
         job.kind = ImageKind::Headerless;
@@ -38,6 +46,6 @@ TapeJob pickTapeJob(const option::Option slots[], const option::Parser& parse) {
     job.inputPath = parse.nonOption(0);
     job.outputPath = parse.nonOption(1);
     if (files >= 3) job.tapeName = parse.nonOption(2);
-    if (files == 4) job.start = parseStartValue(parse.nonOption(3));
+    if (files == 4) job.startText = parse.nonOption(3);
     return job;
 }

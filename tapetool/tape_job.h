@@ -13,13 +13,15 @@ struct TapeJob {
     ImageKind kind;
     const char* inputPath;
     const char* outputPath;
-    const char* tapeName;             // basic and code files
-    std::optional<std::int32_t> start;  // autostart line or load address
+    const char* tapeName;   // basic and code files
+    const char* startText;  // autostart line or load address as given; null when absent
 };
 
 TapeJob pickTapeJob(const option::Option slots[], const option::Parser& parse);
 
-// Decimal conversion as atoi does it: leading white space, an optional
-// sign, digits up to the first other character; no digits give 0. Values
-// beyond the signed 32-bit range saturate.
-std::int32_t parseStartValue(const char* text);
+// A start value: decimal digits, or hex digits after "0x", "$" or "#",
+// with nothing else around them, at most limit; empty for anything else.
+std::optional<std::int32_t> parseStartValue(const char* text, std::int32_t limit);
+
+constexpr std::int32_t highestAddress = 65535;
+constexpr std::int32_t highestLine = 9999;

@@ -1,6 +1,8 @@
 #include "tape_tool.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "option_table.h"
@@ -22,14 +24,32 @@ ReadOutcome readPayload(std::FILE* in, std::uint8_t* into, std::size_t limit, st
     return std::ferror(in) ? ReadOutcome::Failed : ReadOutcome::Read;
 }
 
-int fail(std::FILE* console, const char* message) {
-    std::fprintf(console, "  error: %s\n", message);
+// Prints "  error: " and the message, formatted with its values.
+int fail(std::FILE* console, const char* format, ...) {
+    std::fputs("  error: ", console);
+    va_list values;
+    va_start(values, format);
+    std::vfprintf(console, format, values);
+    va_end(values);
+    std::fputs("\n", console);
     return 1;
 }
 
 BlockBuffer blockBuffer;
 
 int carryOut(const TapeJob& job, const RunContext& context) {
+    std::optional<std::int32_t> start;
+    if (job.kind == ImageKind::Code) {
+        start = parseStartValue(job.startText, highestAddress);
+        if (!start)
+            return fail(context.console,
+                        "the load address %s is not a number from 0 to 65535 (decimal, or hex as 0x8000, $8000 or #8000).",
+                        job.startText);
+    } else if (job.kind == ImageKind::Basic && job.startText != nullptr) {
+        start = parseStartValue(job.startText, highestLine);
+        if (!start)
+            return fail(context.console, "the autostart line %s is not a number from 0 to 9999.", job.startText);
+    }
     std::FILE* in = context.openInput(job.inputPath);
     if (in == nullptr) return fail(context.console, "cannot open the input file.");
     std::size_t length = 0;
@@ -37,10 +57,13 @@ int carryOut(const TapeJob& job, const RunContext& context) {
     std::fclose(in);
     if (outcome == ReadOutcome::Failed) return fail(context.console, "cannot open the input file.");
     if (outcome == ReadOutcome::TooLong) return fail(context.console, "the input file is too long.");
+    if (job.kind == ImageKind::Code && *start + static_cast<std::int64_t>(length) > highestAddress + 1)
+        return fail(context.console, "the code of %i bytes loaded at %i runs past the end of memory at 65535.",
+                    static_cast<int>(length), *start);
 
     std::FILE* out = context.createOutput(job.outputPath, OutputMode::Binary);
     if (out == nullptr) return fail(context.console, "cannot write the output file.");
-    const bool written = writeTapeImage(out, job.kind, job.tapeName, job.start, blockBuffer, length);
+    const bool written = writeTapeImage(out, job.kind, job.tapeName, start, blockBuffer, length);
     return context.finishOutput(out, written) ? 0 : fail(context.console, "cannot write the output file.");
 }
 
@@ -66,5 +89,6 @@ int runTapeTool(int argc, const char* const* argv, const RunContext& context) {
     }
 
     TapeJob job = pickTapeJob(slots.data(), parse);
-    return job.valid ? carryOut(job, context) : 0;
+    if (!job.valid) return fail(context.console, "the command line fits no form; cassforge -h shows the forms.");
+    return carryOut(job, context);
 }

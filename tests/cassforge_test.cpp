@@ -80,11 +80,11 @@ TEST_F(Cassforge, ModeTable) {
         {{"--raw", "in.bin", "out.tap"}, {raw}},
         {{"-b", "in.bin", "out.tap", "name"}, {program(0x8000), data}},
         {{"--basic", "in.bin", "out.tap", "name", "10"}, {program(10), data}},
-        {{"-b", "in.bin", "out.tap", "name", "-5"}, {program(0x8000), data}},
         {{"-b", "in.bin", "out.tap", "name", "0"}, {program(0), data}},
+        {{"-b", "in.bin", "out.tap", "name", "#270f"}, {program(9999), data}},
         {{"-c", "in.bin", "out.tap", "name", "32768"}, {code("name", 32768), data}},
-        {{"--code", "in.bin", "out.tap", "name", "abc"}, {code("name", 0), data}},
-        {{"-c", "in.bin", "out.tap", "abcdefghijklmno", "-1"}, {code("abcdefghij", 65535), data}},
+        {{"--code", "in.bin", "out.tap", "name", "0x8000"}, {code("name", 32768), data}},
+        {{"-c", "in.bin", "out.tap", "abcdefghijklmno", "$fffd"}, {code("abcdefghij", 65533), data}},
         {{"in.bin"}, {}},
         {{"in.bin", "out.tap", "-r"}, {}},
         {{"-r", "-r", "in.bin", "out.tap"}, {}},
@@ -100,14 +100,49 @@ TEST_F(Cassforge, ModeTable) {
         SCOPED_TRACE(where);
         std::filesystem::remove(dir.file("out.tap"));
         ProcessResult r = run(c.args);
+        ASSERT_EQ(exists("out.tap"), !c.blocks.empty());
+        if (c.blocks.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "\n" + banner + "  error: the command line fits no form; cassforge -h shows the forms.\n");
+            continue;
+        }
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "\n" + banner);
-        ASSERT_EQ(exists("out.tap"), !c.blocks.empty());
-        if (c.blocks.empty()) continue;
         const TapeBlocks tape = readTapeBlocks(dir.file("out.tap"));
         ASSERT_TRUE(tape.ok);
         EXPECT_EQ(tape.blocks, c.blocks);
     }
+}
+
+TEST_F(Cassforge, StartValuesOutsideTheirRangeWriteNothing) {
+    const std::string address = " is not a number from 0 to 65535 (decimal, or hex as 0x8000, $8000 or #8000).\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // after "  error: "
+    };
+    const Case cases[] = {
+        {{"-c", "in.bin", "out.tap", "n", "65536"}, "the load address 65536" + address},
+        {{"-c", "in.bin", "out.tap", "n", "-5"}, "the load address -5" + address},
+        {{"-c", "in.bin", "out.tap", "n", "70000"}, "the load address 70000" + address},
+        {{"-c", "in.bin", "out.tap", "n", "abc"}, "the load address abc" + address},
+        {{"-c", "in.bin", "out.tap", "n", " 8000"}, "the load address  8000" + address},
+        {{"-c", "in.bin", "out.tap", "n", "32768k"}, "the load address 32768k" + address},
+        {{"-c", "in.bin", "out.tap", "n", ""}, "the load address " + address},
+        {{"-c", "in.bin", "out.tap", "n", "65534"}, "the code of 3 bytes loaded at 65534 runs past the end of memory at 65535.\n"},
+        {{"-b", "in.bin", "out.tap", "n", "10000"}, "the autostart line 10000 is not a number from 0 to 9999.\n"},
+        {{"-b", "in.bin", "out.tap", "n", "-1"}, "the autostart line -1 is not a number from 0 to 9999.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ProcessResult r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\n" + banner + "  error: " + c.error);
+        EXPECT_FALSE(exists("out.tap"));
+    }
+    // The last byte of a code file may be the last byte of memory.
+    ProcessResult last = run({"-c", "in.bin", "out.tap", "n", "65533"});
+    EXPECT_EQ(last.status, 0);
+    EXPECT_TRUE(exists("out.tap"));
 }
 
 TEST_F(Cassforge, InputLengthLimits) {
@@ -131,7 +166,7 @@ TEST_F(Cassforge, InputLengthLimits) {
         std::vector<std::string> args = c.mode;
         args.insert(args.end(), {"big.bin", "out.tap"});
         if (c.mode == std::vector<std::string>{"-b"} || c.mode == std::vector<std::string>{"-c"})
-            args.insert(args.end(), {"big", "100"});
+            args.insert(args.end(), {"big", "1"});
         ProcessResult r = run(args);
         if (!c.accepted) {
             EXPECT_EQ(r.status, 1);

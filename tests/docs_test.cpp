@@ -90,10 +90,10 @@ TEST(Guide, ListsEveryMessageOfBothPrograms) {
     for (std::sregex_iterator m(converter.begin(), converter.end(), converterMessage), end; m != end; ++m)
         formats.insert((*m)[1]);
     const std::string tapetool = sourceText("tapetool");
-    const std::regex tapeMessage("fail\\(context\\.console, \"([^\"]+)\"\\)");
+    const std::regex tapeMessage("fail\\(context\\.console,\\s*\"([^\"]+)\"");
     for (std::sregex_iterator m(tapetool.begin(), tapetool.end(), tapeMessage), end; m != end; ++m)
         formats.insert("  error: " + (*m)[1].str());
-    ASSERT_GE(formats.size(), 20u);
+    ASSERT_GE(formats.size(), 24u);
 
     const std::string guide = readText((source / "docs/guide.md").string());
     std::vector<std::string> listed;

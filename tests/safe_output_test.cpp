@@ -101,7 +101,7 @@ TEST_F(SafeOutput, AFullDiskLeavesTheOldOutputAsItWas) {
     writeFile(dir.file("big.bin"), payload);
 
     ProcessResult convert = runProcess(converterA, {"song.xm"}, disk.string());
-    ProcessResult tape = runProcess(cassforge, {"-c", dir.file("big.bin"), "out.tap", "demo", "32768"}, disk.string());
+    ProcessResult tape = runProcess(cassforge, {"-c", dir.file("big.bin"), "out.tap", "demo", "1024"}, disk.string());
     const std::string song = readText((disk / "song.asm").string()), image = readText((disk / "out.tap").string());
     const std::vector<std::string> leftovers = temporaryFiles(disk);
     umount(disk.c_str());

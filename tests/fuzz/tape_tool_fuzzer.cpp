@@ -2,7 +2,7 @@
 // arguments (0 to 7), which follow, each ended by a NUL; the rest is the
 // input file. Checks what the tool promises: status 0 or 1; every line
 // indented by two spaces or empty; an error as the last line, leaving no
-// image where the input failed; and an image whose records chain exactly to
+// image unless writing it failed; and an image whose records chain exactly to
 // its end, with right checksums and the input as payload.
 #include <cstdint>
 #include <cstdio>
@@ -85,9 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         last = line;
     }
     if (run.status == 1 && !run.messages.empty()) {
-        const bool inputError = last == "  error: cannot open the input file." || last == "  error: the input file is too long.";
-        require(inputError || last == "  error: cannot write the output file.", "a failed run ends with its error");
-        require(!inputError || !run.created, "an input error creates no image");
+        require(last.rfind("  error: ", 0) == 0, "a failed run ends with its error");
+        require(last == "  error: cannot write the output file." || !run.created, "only a write error follows an image's creation");
     }
     require(run.kept == (run.status == 0 && run.created), "an image is put in place exactly when the run succeeds");
     if (run.status == 0 && run.created) checkImage(run.output, input);
