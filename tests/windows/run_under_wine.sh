@@ -37,7 +37,10 @@ run() {  # run folder program args...
   echo "$status" >"$folder/status"
 }
 
-same_run() { cmp -s "$1/messages.lf" "$2/messages.lf" && cmp -s "$1/status" "$2/status"; }
+# The banner carries the day its own build compiled it, which two builds
+# need not share: it is compared without its date.
+undated() { sed 's/^\(  cassforge ver\.[^(]*\)(.*)$/\1(date)/' "$1"; }
+same_run() { cmp -s <(undated "$1/messages.lf") <(undated "$2/messages.lf") && cmp -s "$1/status" "$2/status"; }
 
 # Every line of a Windows song source ends with CR LF, and without the CRs
 # it is the Linux song source.
