@@ -131,6 +131,7 @@ TEST_F(Cassforge, StartValuesOutsideTheirRangeWriteNothing) {
         {{"-c", "in.bin", "out.tap", "n", "65534"}, "the code of 3 bytes loaded at 65534 runs past the end of memory at 65535.\n"},
         {{"-b", "in.bin", "out.tap", "n", "10000"}, "the autostart line 10000 is not a number from 0 to 9999.\n"},
         {{"-b", "in.bin", "out.tap", "n", "-1"}, "the autostart line -1 is not a number from 0 to 9999.\n"},
+        {{"-b", "in.bin", "out.tap", "n", "1\n2\x1b"}, "the autostart line 1?2? is not a number from 0 to 9999.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
