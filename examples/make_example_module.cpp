@@ -1,5 +1,6 @@
-// Turns a tune description (see ode_to_joy.tune for the format) into an XM
-// module: make_example_module input.tune output.xm
+// Turns a tune description (see ode_to_joy.tune for the format) into one XM
+// module per edition, each naming the instruments its edition plays tones
+// and drums with: make_example_module input.tune output_a.xm output_b.xm
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "edition_profile.h"
 #include "xm_module_writer.h"
 
 namespace {
@@ -33,8 +35,21 @@ bool parseHexByte(const std::string& text, std::uint8_t& value) {
     return true;
 }
 
-// CH:NOTE:INSTRUMENT[:EFFECT] or CH:off
-bool parseCell(const std::string& text, int& channel, XmCell& cell) {
+// The instruments that play each role in one edition.
+struct Roles {
+    std::uint8_t tone;
+    std::uint8_t drum;
+};
+
+// The lowest instrument a cell can name (not 0) that plays tones.
+Roles rolesOf(const EditionProfile& profile) {
+    std::uint8_t tone = 1;
+    while (!isToneInstrument(profile, tone)) ++tone;
+    return {tone, profile.drumInstrument};
+}
+
+// CH:NOTE:ROLE[:EFFECT] or CH:off
+bool parseCell(const std::string& text, const Roles& roles, int& channel, XmCell& cell) {
     std::istringstream parts(text);
     std::string channelText, note, instrument, effect;
     std::getline(parts, channelText, ':');
@@ -51,10 +66,8 @@ bool parseCell(const std::string& text, int& channel, XmCell& cell) {
         return instrument.empty();
     }
     cell.note = noteNumber(note);
-    if (cell.note == 0 || instrument.find_first_not_of("0123456789") != std::string::npos ||
-        !parseNumber(instrument, 10, 255, number))
-        return false;
-    cell.instrument = static_cast<std::uint8_t>(number);
+    if (cell.note == 0 || (instrument != "tone" && instrument != "drum")) return false;
+    cell.instrument = instrument == "tone" ? roles.tone : roles.drum;
     if (effect.empty()) return true;
     if (effect.size() != 3 || !parseHexByte(effect.substr(1), cell.effectParam)) return false;
     std::uint8_t type;
@@ -63,7 +76,7 @@ bool parseCell(const std::string& text, int& channel, XmCell& cell) {
     return true;
 }
 
-bool readTune(std::istream& in, XmModule& module) {
+bool readTune(std::istream& in, const Roles& roles, XmModule& module) {
     module.orders.clear();
     std::string text;
     XmPattern* pattern = nullptr;
@@ -100,7 +113,7 @@ bool readTune(std::istream& in, XmModule& module) {
             for (std::string cellText; words >> cellText;) {
                 int channel;
                 XmCell cell;
-                if (!parseCell(cellText, channel, cell) || channel >= module.channels)
+                if (!parseCell(cellText, roles, channel, cell) || channel >= module.channels)
                     return fail(line, "cannot read the cell " + cellText);
                 if (!channels.insert(channel).second) return fail(line, "two cells for one channel: " + cellText);
                 setCell(*pattern, module.channels, static_cast<int>(row), channel, cell);
@@ -113,26 +126,31 @@ bool readTune(std::istream& in, XmModule& module) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cout << "usage: make_example_module input.tune output.xm\n";
-        return 1;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cout << "cannot open " << argv[1] << "\n";
-        return 1;
-    }
-    XmModule module;
-    module.name = "Ode to Joy";
-    if (!readTune(in, module)) return 1;
-    const std::vector<std::uint8_t> bytes = writeXmModule(module);
-    std::ofstream out(argv[2], std::ios::binary);
+// Writes the module whole, or says why it could not.
+bool save(const std::vector<std::uint8_t>& bytes, const char* path) {
+    std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) {
-        std::cout << "cannot write " << argv[2] << "\n";
+    if (!out) std::cout << "cannot write " << path << "\n";
+    return static_cast<bool>(out);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cout << "usage: make_example_module input.tune output_a.xm output_b.xm\n";
         return 1;
+    }
+    const EditionProfile* profiles[2] = {&editionA, &editionB};
+    for (int edition = 0; edition < 2; ++edition) {
+        std::ifstream in(argv[1]);
+        if (!in) {
+            std::cout << "cannot open " << argv[1] << "\n";
+            return 1;
+        }
+        XmModule module;
+        module.name = "Ode to Joy";
+        if (!readTune(in, rolesOf(*profiles[edition]), module)) return 1;
+        if (!save(writeXmModule(module), argv[2 + edition])) return 1;
     }
     return 0;
 }

@@ -1,13 +1,14 @@
-# Converts the bundled tune with both editions of xm2korvel and, where pasmo
-# is installed, assembles each song source and wraps it in a tape image.
-# Run by the "example" build target with XM2KORVEL_A, XM2KORVEL_B,
-# CASSFORGE, MODULE and OUT_DIR set.
+# Converts the bundled tune's module for each edition with that edition of
+# xm2korvel and, where pasmo is installed, assembles each song source and
+# wraps it in a tape image. Run by the "example" build target with
+# XM2KORVEL_A, XM2KORVEL_B, CASSFORGE, MODULE_A, MODULE_B and OUT_DIR set.
 find_program(PASMO pasmo)
-get_filename_component(module_name "${MODULE}" NAME)
-get_filename_component(stem "${MODULE}" NAME_WE)
 
 foreach(edition a b)
   string(TOUPPER ${edition} EDITION)
+  set(MODULE "${MODULE_${EDITION}}")
+  get_filename_component(module_name "${MODULE}" NAME)
+  get_filename_component(stem "${MODULE}" NAME_WE)
   set(dir "${OUT_DIR}/edition-${edition}")
   file(MAKE_DIRECTORY "${dir}")
   file(COPY "${MODULE}" DESTINATION "${dir}")

@@ -19,16 +19,16 @@ done
 
 for edition in a b; do
   mkdir -p "$root/$edition"
-  cp "$source/examples/ode_to_joy.xm" "$root/$edition/"
-  (cd "$root/$edition" && "$stage/libexec/korvel-tools/edition-$edition/xm2korvel" ode_to_joy.xm) \
+  cp "$source/examples/ode_to_joy_$edition.xm" "$root/$edition/"
+  (cd "$root/$edition" && "$stage/libexec/korvel-tools/edition-$edition/xm2korvel" ode_to_joy_$edition.xm) \
     || fail "installed edition $edition failed"
-  cp "$source/examples/ode_to_joy.xm" "$root/$edition/reference.xm"
+  cp "$source/examples/ode_to_joy_$edition.xm" "$root/$edition/reference.xm"
   (cd "$root/$edition" && "$build/edition-$edition/xm2korvel" reference.xm)
-  cmp -s "$root/$edition/ode_to_joy.asm" "$root/$edition/reference.asm" || fail "edition $edition writes another song source"
+  cmp -s "$root/$edition/ode_to_joy_$edition.asm" "$root/$edition/reference.asm" || fail "edition $edition writes another song source"
 done
-"$stage/bin/cassforge" -c "$source/examples/ode_to_joy.xm" "$root/tune.tap" tune 32768 >/dev/null \
+"$stage/bin/cassforge" -c "$source/examples/ode_to_joy_a.xm" "$root/tune.tap" tune 0 >/dev/null \
   || fail "installed cassforge failed"
-[ "$(stat -c %s "$root/tune.tap")" -eq $(($(stat -c %s "$source/examples/ode_to_joy.xm") + 25)) ] \
+[ "$(stat -c %s "$root/tune.tap")" -eq $(($(stat -c %s "$source/examples/ode_to_joy_a.xm") + 25)) ] \
   || fail "the installed cassforge wrote a wrong image"
 
 (cd "$build" && cpack -B "$root/packages" >/dev/null 2>&1) || fail "cpack failed"

@@ -49,7 +49,7 @@ same_song_source() {
   [ "$(grep -c $'\r$' "$2")" -eq "$(wc -l <"$2")" ] && cmp -s "$1" <(tr -d '\r' <"$2")
 }
 
-modules=("$source_dir/examples/ode_to_joy.xm")
+modules=("$source_dir/examples/ode_to_joy_a.xm" "$source_dir/examples/ode_to_joy_b.xm")
 corpus=$source_dir/../shared/xm-corpus
 for name in milky.xm tekilla_groove.xm roadblas_8ch.xm sv_ttt.xm theday_header_only.xm; do
   [ -f "$corpus/$name" ] && modules+=("$corpus/$name")
@@ -73,7 +73,7 @@ for module in "${modules[@]}"; do
   done
 done
 
-input=$source_dir/examples/ode_to_joy.xm
+input=$source_dir/examples/ode_to_joy_a.xm
 cut=$work/cut.bin
 head -c 65534 /dev/urandom >"$cut"
 for args in "-c tune.bin tune.tap tune 32768" "-b tune.bin tune.tap loader 10" "tune.bin tune.tap" \
