@@ -69,6 +69,7 @@ struct PatternCell {
     std::uint8_t instrument;
     std::uint8_t effectType;
     std::uint8_t effectParam;
+    std::uint8_t volume;  // the volume column; the conversion drops it
 };
 
 std::uint8_t byteAt(const ModuleImage& image, std::uint64_t offset);
@@ -97,13 +98,13 @@ inline PatternCell decodeCellBytes(const std::uint8_t* cell, std::uint64_t& offs
     const std::uint8_t first = cell[0];
     if ((first & xm::cellPacked) == 0) {
         offset += xm::unpackedCellLength;
-        return {first, cell[1], cell[3], cell[4]};  // cell[2] is the volume
+        return {first, cell[1], cell[3], cell[4], cell[2]};
     }
-    PatternCell fields{0, 0, 0, 0};
+    PatternCell fields{0, 0, 0, 0, 0};
     std::uint64_t at = 1;
     if (first & xm::cellHasNote) fields.note = cell[at++];
     if (first & xm::cellHasInstrument) fields.instrument = cell[at++];
-    if (first & xm::cellHasVolume) at++;
+    if (first & xm::cellHasVolume) fields.volume = cell[at++];
     if (first & xm::cellHasEffectType) fields.effectType = cell[at++];
     if (first & xm::cellHasEffectParam) fields.effectParam = cell[at++];
     offset += at;

@@ -49,16 +49,16 @@ TEST(CellDecoding, FlagBytesAndUnpackedCells) {
         std::uint64_t length;
     };
     const Case cases[] = {
-        {{0x80}, {0, 0, 0, 0}, 1},
-        {{0x84, 0x40}, {0, 0, 0, 0}, 2},
-        {{0x9F, 49, 1, 0x40, 0x0F, 0x20}, {49, 1, 0x0F, 0x20}, 6},
-        {{0xE1, 61}, {61, 0, 0, 0}, 2},
-        {{0x81, 61}, {61, 0, 0, 0}, 2},
-        {{0x9A, 2, 0x0E, 0x5F}, {0, 2, 0x0E, 0x5F}, 4},
-        {{0x90, 0x33}, {0, 0, 0, 0x33}, 2},
-        {{0, 3, 0x40, 0x0F, 6}, {0, 3, 0x0F, 6}, 5},
-        {{97, 0, 0, 0, 0}, {97, 0, 0, 0}, 5},
-        {{49, 1, 0x40, 0x0E, 0x58}, {49, 1, 0x0E, 0x58}, 5},
+        {{0x80}, {0, 0, 0, 0, 0}, 1},
+        {{0x84, 0x40}, {0, 0, 0, 0, 0x40}, 2},
+        {{0x9F, 49, 1, 0x40, 0x0F, 0x20}, {49, 1, 0x0F, 0x20, 0x40}, 6},
+        {{0xE1, 61}, {61, 0, 0, 0, 0}, 2},
+        {{0x81, 61}, {61, 0, 0, 0, 0}, 2},
+        {{0x9A, 2, 0x0E, 0x5F}, {0, 2, 0x0E, 0x5F, 0}, 4},
+        {{0x90, 0x33}, {0, 0, 0, 0x33, 0}, 2},
+        {{0, 3, 0x40, 0x0F, 6}, {0, 3, 0x0F, 6, 0x40}, 5},
+        {{97, 0, 0, 0, 0}, {97, 0, 0, 0, 0}, 5},
+        {{49, 1, 0x40, 0x0E, 0x58}, {49, 1, 0x0E, 0x58, 0x40}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "first byte " << int(c.bytes[0]));
@@ -70,6 +70,7 @@ TEST(CellDecoding, FlagBytesAndUnpackedCells) {
         EXPECT_EQ(cell.instrument, c.cell.instrument);
         EXPECT_EQ(cell.effectType, c.cell.effectType);
         EXPECT_EQ(cell.effectParam, c.cell.effectParam);
+        EXPECT_EQ(cell.volume, c.cell.volume);
         EXPECT_EQ(offset, c.length);
     }
 }
