@@ -1,5 +1,6 @@
 #include "song_source_parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -253,7 +254,9 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
     }
 
     if (parser.error.empty()) {
-        ++parser.lineNumber;
+        // What is missing would stand on the line after the last.
+        const long lineEnds = std::count(text.begin(), text.end(), '\n');
+        parser.lineNumber = static_cast<int>(lineEnds + (text.empty() || text.back() == '\n' ? 1 : 2));
         if (expect == Expect::Module) parser.fail("the label \"module\"; the file holds no song");
         else if (expect == Expect::Order || expect == Expect::LoopWord) parser.fail("the end of the order list, \"dw 0\" and \"dw .loop\"");
         else if (expect != Expect::PatternLabel) parser.fail("the end of the last pattern, its end-of-pattern marker");

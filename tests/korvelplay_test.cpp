@@ -1,0 +1,267 @@
+// korvelplay run as a process: its audio read back with libsndfile's own
+// reader, its report against pasmo's binaries, its module checks on small
+// fixtures, its piano roll through rsvg-convert, and its errors.
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "external_tools.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "worked_example.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string korvelplay = KORVELPLAY_PATH;
+
+struct Audio {
+    int rate = 0;
+    std::vector<short> samples;
+};
+
+Audio readAudio(const std::string& path) {
+    Audio audio;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr) return audio;
+    EXPECT_EQ(info.channels, 1);
+    audio.rate = info.samplerate;
+    audio.samples.resize(static_cast<std::size_t>(info.frames));
+    EXPECT_EQ(sf_read_short(file, audio.samples.data(), info.frames), info.frames);
+    sf_close(file);
+    return audio;
+}
+
+// A song source of one pattern whose rows hold the given values in channel
+// 1, at the given tempo word; order: that pattern once.
+std::string songOf(const std::vector<int>& values, int tempoWord, const char* marker = "#ff") {
+    char line[64];
+    std::string text = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n";
+    std::snprintf(line, sizeof line, "\tdw #%4.4x\n", tempoWord);
+    text += line;
+    for (int value : values) {
+        std::snprintf(line, sizeof line, "\tdb     #%2.2x,#00,#00,#00,#00,#00,#00,#00\n", value);
+        text += line;
+    }
+    return text + "\tdb " + marker + "\n";
+}
+
+class Korvelplay : public ::testing::Test {
+protected:
+    TempDir dir;
+    ProcessResult run(const std::vector<std::string>& args) { return runProcess(korvelplay, args, dir.path.string()); }
+};
+
+TEST_F(Korvelplay, AHeldNoteSoundsAtItsFrequency) {
+    for (int value : {2, 7, 24, 97, 231}) {
+        SCOPED_TRACE(value);
+        writeFile(dir.file("note.asm"), songOf({value}, 0xFFFF));
+        ASSERT_EQ(run({"note.asm", "--rate", "192000"}).status, 0);
+        const Audio audio = readAudio(dir.file("note.wav"));
+        // Rising zero crossings from the first to the last give whole periods.
+        long first = -1, last = -1, periods = 0;
+        for (std::size_t i = 1; i < audio.samples.size(); ++i)
+            if (audio.samples[i - 1] <= 0 && audio.samples[i] > 0) {
+                if (first < 0) first = static_cast<long>(i); else ++periods;
+                last = static_cast<long>(i);
+            }
+        ASSERT_GT(periods, 100);
+        const double measured = static_cast<double>(periods) * 192000.0 / static_cast<double>(last - first);
+        const double expected = 280000.0 / (11.0 * value);
+        EXPECT_NEAR(measured / expected, 1.0, 0.005) << measured << " Hz against " << expected;
+    }
+}
+
+TEST_F(Korvelplay, RowsStartAtTheSampleNearestTheirTimeAndSilenceIsZero) {
+    // Rows alternate silence and a note; 44100 samples a second make each
+    // row 0.0786... s long, a fraction of a sample that must not add up.
+    const int word = 0x0500;
+    std::vector<int> values;
+    for (int r = 0; r < 40; ++r) values.push_back(r % 2 == 0 ? 0 : 50);
+    writeFile(dir.file("rows.asm"), songOf(values, word));
+    ASSERT_EQ(run({"rows.asm"}).status, 0);
+    const Audio audio = readAudio(dir.file("rows.wav"));
+    const double rowSeconds = (word - 256) * 11.0 / 140000.0;
+    ASSERT_EQ(audio.samples.size(), static_cast<std::size_t>(std::llround(40 * rowSeconds * 44100)));
+    for (int r = 0; r < 40; ++r) {
+        SCOPED_TRACE(r);
+        const std::size_t start = static_cast<std::size_t>(std::llround(r * rowSeconds * 44100));
+        const std::size_t end = static_cast<std::size_t>(std::llround((r + 1) * rowSeconds * 44100));
+        if (r % 2 == 0) {
+            for (std::size_t i = start; i < end; ++i) ASSERT_EQ(audio.samples[i], 0) << "sample " << i;
+        } else {
+            EXPECT_GT(audio.samples[start], 0);  // a new note starts high, at this very sample
+            EXPECT_EQ(audio.samples[start - 1], 0);
+        }
+    }
+}
+
+TEST_F(Korvelplay, APassAndItsLoopsLastAsTheReportSays) {
+    const std::string song =
+        "module\n\tdw .p00\n.loop\n\tdw .p01\n\tdw 0\n\tdw .loop\n"
+        ".p00\n\tdw #0400\n\tdb     #30,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"
+        ".p01\n\tdw #0a00\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb     #19,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
+    writeFile(dir.file("loop.asm"), song);
+    const double first = (0x0400 - 256) * 11.0 / 140000.0, second = 2 * (0x0a00 - 256) * 11.0 / 140000.0;
+    ProcessResult once = run({"loop.asm", "-o", "once.wav"});
+    ASSERT_EQ(once.status, 0);
+    EXPECT_EQ(once.out.substr(0, once.out.find("\n\n") + 1),
+              "song data: 38 bytes\nplay time: 0:00.422\nloop: from position 01, 0:00.362\n");
+    EXPECT_EQ(readAudio(dir.file("once.wav")).samples.size(), static_cast<std::size_t>(std::llround((first + second) * 44100)));
+    ASSERT_EQ(run({"loop.asm", "-o", "thrice.wav", "--loops", "3"}).status, 0);
+    EXPECT_EQ(readAudio(dir.file("thrice.wav")).samples.size(),
+              static_cast<std::size_t>(std::llround((first + 3 * second) * 44100)));
+
+    ASSERT_EQ(run({"loop.asm", "-o", "again.wav", "--loops", "3"}).status, 0);
+    EXPECT_EQ(readFile(dir.file("thrice.wav")), readFile(dir.file("again.wav")));
+    ASSERT_EQ(run({"loop.asm", "-o", "loop.flac", "--rate", "8000"}).status, 0);
+    EXPECT_EQ(readAudio(dir.file("loop.flac")).rate, 8000);
+}
+
+// The report's first line against the binary pasmo assembles, for every
+// real module in both editions, from the song source and from the module.
+TEST_F(Korvelplay, SongDataSizeIsWhatPasmoAssembles) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    const fs::path corpus = KORVEL_XM_CORPUS;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".xm") continue;
+        for (const char* edition : {"a", "b"}) {
+            SCOPED_TRACE(entry.path().filename().string() + " edition " + edition);
+            fs::copy_file(entry.path(), dir.file("song.xm"), fs::copy_options::overwrite_existing);
+            const std::string converter = std::string(edition) == "a" ? XM2KORVEL_A_PATH : XM2KORVEL_B_PATH;
+            if (runProcess(converter, {"song.xm"}, dir.path.string()).status != 0) continue;
+            writeFile(dir.file("whole.asm"), std::string("\torg 0\n\tinclude \"song.asm\"\n"));
+            if (runProcess(pasmo, {"whole.asm", "whole.bin"}, dir.path.string()).status != 0) continue;
+            const std::string expected = "song data: " + std::to_string(fs::file_size(dir.file("whole.bin"))) + " bytes\n";
+            const ProcessResult fromSource = run({"song.asm", "--no-audio"});
+            EXPECT_EQ(fromSource.status, 0) << fromSource.err;
+            EXPECT_EQ(fromSource.out.substr(0, expected.size()), expected);
+            const ProcessResult fromModule = run({"song.xm", "--edition", edition, "--no-audio"});
+            EXPECT_EQ(fromModule.status, 0) << fromModule.err;
+            EXPECT_EQ(fromModule.out.substr(0, fromModule.out.find("\n\n")), fromSource.out.substr(0, fromSource.out.find("\n\n")));
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 20);
+}
+
+TEST_F(Korvelplay, ModuleChecksFindEachKind) {
+    struct Case {
+        const char* kind;
+        XmCell cell;
+        int channel;
+        const char* expected;  // a line of the report
+    };
+    const Case cases[] = {
+        {"tone in channel 9", {49, 1}, 8, "  tone notes in channels 9 and up (they never sound): 1\n    pattern 00 row 02 channel 9\n"},
+        {"instrument 5", {49, 5}, 0, "  notes with an instrument the edition neither plays nor drums: 1\n    pattern 00 row 02 channel 1\n"},
+        {"drum off keys", {50, 2}, 3, "  drum-instrument notes off the eight drum keys: 1\n    pattern 00 row 02 channel 4\n"},
+        {"silent note", {5, 1}, 2, "  tone notes from C-0 to G#-0 (value 0: silence): 1\n    pattern 00 row 02 channel 3\n"},
+        {"vibrato", {0, 0, 0x40, 0x04, 0x31}, 1,
+         "  effects and volume-column entries the conversion drops: 2\n    effect 4 (vibrato): 1\n    volume column: 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        XmModule m = workedExampleModule();
+        setCell(m.patterns[0], m.channels, 2, c.channel, c.cell);
+        writeFile(dir.file("lint.xm"), writeXmModule(m));
+        const ProcessResult r = run({"lint.xm", "--edition", "a", "--no-audio"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    }
+
+    // D-5 and D#5 both have the value 10; pattern 1 sets speed 3, and the
+    // order plays it before pattern 0, which the converter times at speed 6.
+    XmModule m = workedExampleModule();
+    setCell(m.patterns[0], m.channels, 0, 4, {63, 1});
+    setCell(m.patterns[0], m.channels, 1, 4, {64, 1});
+    XmPattern fast;
+    fast.rows = 2;
+    setCell(fast, m.channels, 0, 0, {0, 0, 0, 0x0F, 3});
+    m.patterns.push_back(fast);
+    m.orders = {1, 0};
+    m.restartPosition = 0;
+    writeFile(dir.file("lint.xm"), writeXmModule(m));
+    const ProcessResult r = run({"lint.xm", "--edition", "a", "--no-audio"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  semitones in use that share one value (the engine cannot tell them apart): 1\n    D-5 D#5 are all 10\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    pattern 00 at position 01: written #06f7, in play order #03fb\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Korvelplay, ReportsMisreadRowsAndMissingPatterns) {
+    // Edition B: a row whose first value is 5 reads as drum code 5.
+    std::string song = songOf({0x18, 0x05, 0x01, 0x30}, 0x06f7, "#01");
+    song.replace(song.find("\tdw 0\n"), 0, "\tdw .p07\n");
+    writeFile(dir.file("odd.asm"), song);
+    const ProcessResult r = run({"odd.asm", "--no-audio"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("rows the engine reads otherwise than the text says (the first byte of a row): 2\n"
+                         "    pattern 00 row 01 channel 1\n    pattern 00 row 02 channel 1\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("order positions naming a pattern the song does not have (skipped): 1\n    position 01 names .p07\n"),
+              std::string::npos) << r.out;
+}
+
+TEST_F(Korvelplay, DrawsAPianoRollThatRenders) {
+    writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    ASSERT_EQ(run({"song.xm", "--edition", "a", "--no-audio", "--roll", "roll.svg"}).status, 0);
+    const std::string svg = readText(dir.file("roll.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    REQUIRE_TOOL(rsvg, "rsvg-convert");
+    const ProcessResult rendered = runProcess(rsvg, {"roll.svg", "-o", "roll.png"}, dir.path.string());
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_EQ(rendered.err, "");
+    EXPECT_GT(fs::file_size(dir.file("roll.png")), 100u);
+}
+
+TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
+    writeFile(dir.file("a.asm"), songOf({0x18}, 0x06f7));
+    writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    writeFile(dir.file("bad.asm"), std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #06f7\n\tdb 1,2\n"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"missing.asm"}, 1, "korvelplay: error: cannot read missing.asm\n"},
+        {{"bad.asm"}, 1, "korvelplay: error: bad.asm:8: a row needs 8 note values, found 2\n"},
+        {{"a.asm", "--edition", "b"}, 1,
+         "korvelplay: error: a.asm is a song source of edition A (its end markers say so), not of edition B\n"},
+        {{"song.xm"}, 2, "korvelplay: error: song.xm is an XM module: give --edition a or b to convert it\n"},
+        {{"a.asm", "--rate", "7999"}, 2, nullptr},
+        {{"a.asm", "--loops", "0"}, 2, nullptr},
+        {{"a.asm", "--edition", "c"}, 2, nullptr},
+        {{"a.asm", "--bogus"}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProcessResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        if (c.error != nullptr) {
+            EXPECT_EQ(r.err, c.error);
+        }
+        EXPECT_EQ(r.err.rfind("korvelplay: error: ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path / "a.wav"));
+        EXPECT_FALSE(fs::exists(dir.path / "bad.wav"));
+        EXPECT_FALSE(fs::exists(dir.path / "song.wav"));
+    }
+    const ProcessResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--edition"), std::string::npos);
+}
+
+}  // namespace
