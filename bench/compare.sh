@@ -3,7 +3,8 @@
 # ratio: for each edition, xm2korvel converting the largest module against
 # the I/O floor (a program that reads the module whole and writes a file of
 # the song source's size in one write), and xm2korvel converting a typical
-# module against an empty C++ program.
+# module against an empty C++ program; and korvelplay's report alone on the
+# largest module against converting it.
 #   bash bench/compare.sh [runs]
 set -euo pipefail
 runs=${1:-15}
@@ -47,4 +48,8 @@ for edition in a b; do
     "$converter largest.xm" "$build/bench/io_floor largest.xm floor.asm $size"
   compare "edition ${edition^^}, typical module ($(stat -c %s typical.xm) bytes) against an empty C++ program" \
     "$converter typical.xm" "$build/bench/empty_program"
+  if [ -x "$build/preview/korvelplay" ]; then
+    compare "edition ${edition^^}, korvelplay's report alone on the largest module against converting it" \
+      "$build/preview/korvelplay largest.xm --edition $edition --no-audio" "$converter largest.xm"
+  fi
 done

@@ -10,6 +10,11 @@
 #include "song_writer.h"
 #include "tape_blocks.h"
 
+#ifdef KORVEL_BENCH_PREVIEW
+#include "audio_renderer.h"
+#include "song_source_parser.h"
+#endif
+
 namespace {
 
 const EditionProfile& edition(const benchmark::State& state) { return state.range(1) == 0 ? editionA : editionB; }
@@ -103,6 +108,31 @@ void BM_CodeFileImage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dataBlockPayloadLimit + 25));
 }
 BENCHMARK(BM_CodeFileImage)->Unit(benchmark::kMicrosecond);
+
+#ifdef KORVEL_BENCH_PREVIEW
+// Rendering the largest module's song at 44,100 Hz into a sink that only
+// reads the samples: the first 16 order positions, about 26 minutes of
+// music (the whole song plays for almost seven hours). "x realtime" is the
+// music's length over the time taken, on one core.
+void BM_RenderLargest(benchmark::State& state) {
+    const InMemoryRun run = convertInMemory(writeXmModule(largestModule()), "bench.xm", editionA);
+    Song song = parseSongSource(run.output, "bench.asm").song;
+    song.order.resize(16);
+    song.loopPosition = 0;
+    const double seconds = static_cast<double>(renderedSamples(song, 44100, 1)) / 44100.0;
+    for (auto _ : state) {
+        long sum = 0;
+        renderSong(song, 44100, 1, [&sum](const std::int16_t* samples, std::size_t count) {
+            for (std::size_t i = 0; i < count; i += 64) sum += samples[i];
+            return true;
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["x realtime"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 }  // namespace
 

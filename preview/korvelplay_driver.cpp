@@ -35,21 +35,23 @@ int fail(const std::string& message, int status = 1) {
     return status;
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
 // The file's bytes, or false when it cannot be read.
-bool readWhole(const std::string& path, std::string& bytes) {
+bool readWhole(const std::string& path, Bytes& bytes) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return false;
-    char chunk[65536];
+    if (std::fseek(in, 0, SEEK_END) == 0) {
+        const long size = std::ftell(in);
+        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+    }
+    std::rewind(in);
+    std::uint8_t chunk[65536];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
     const bool read = std::ferror(in) == 0;
     std::fclose(in);
     return read;
-}
-
-bool isXmModule(const std::string& bytes) {
-    const ModuleImage image{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    return hasModuleSignature(image);
 }
 
 // SONG with its extension replaced by .wav, beside it.
@@ -77,13 +79,19 @@ struct MemoryText {
     }
 };
 
-// The module converted in memory exactly as that edition's xm2korvel
-// converts it; gives its status, song source and messages.
-int convertInMemory(const std::string& path, const EditionProfile& profile, std::string& source, std::string& messages) {
+// A stream over bytes already read.
+std::FILE* openBytes(const Bytes& bytes) {
+    return fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+}
+
+// The module, whose bytes are read, converted in memory exactly as that
+// edition's xm2korvel converts it; gives its status, song source and messages.
+int convertInMemory(const std::string& path, const Bytes& bytes, const EditionProfile& profile,
+                    std::string& source, std::string& messages) {
     MemoryText console, output;
     RunContext context;
     context.console = console.stream;
-    context.openInput = [](const char* name) { return std::fopen(name, "rb"); };
+    context.openInput = [&bytes](const char*) { return openBytes(bytes); };
     context.createOutput = [&output](const char*, OutputMode) { return output.stream; };
     context.finishOutput = [](std::FILE* stream, bool keep) { return std::fflush(stream) == 0 && keep; };
     const char* argv[] = {"xm2korvel", path.c_str(), nullptr};
@@ -93,12 +101,10 @@ int convertInMemory(const std::string& path, const EditionProfile& profile, std:
     return status;
 }
 
-void printLint(const std::string& path, const EditionProfile& profile) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return;
-    ModuleSource source = moduleSourceOf(in);
+void printLint(const std::string& path, Bytes bytes, const EditionProfile& profile) {
+    ModuleSource source;
+    source.bytes = std::move(bytes);
     const ModuleCheck check = checkModule(source, path.c_str());
-    std::fclose(in);
     if (!check.error.empty()) return;
     const std::vector<LintFinding> findings = lintModule(imageOf(source), check.layout, profile);
     std::printf("\nmodule checks:%s\n", findings.empty() ? " nothing to report" : "");
@@ -157,16 +163,17 @@ int runKorvelplay(int argc, char** argv) {
         return fail(std::string(error.what()) + " (korvelplay --help shows the options)", 2);
     }
 
-    std::string bytes;
+    Bytes bytes;
     if (!readWhole(options.song, bytes)) return fail("cannot read " + options.song);
 
-    std::string text = bytes, conversionMessages;
-    const bool module = isXmModule(bytes);
+    std::string text, conversionMessages;
+    const bool module = hasModuleSignature({bytes.data(), bytes.size()});
+    if (!module) text.assign(bytes.begin(), bytes.end());
     const EditionProfile* profile = nullptr;
     if (module) {
         if (options.edition.empty()) return fail(options.song + " is an XM module: give --edition a or b to convert it", 2);
         profile = options.edition == "a" ? &editionA : &editionB;
-        if (convertInMemory(options.song, *profile, text, conversionMessages) != 0) {
+        if (convertInMemory(options.song, bytes, *profile, text, conversionMessages) != 0) {
             std::string message = conversionMessages.substr(conversionMessages.rfind("Error: ") + 7);
             if (!message.empty() && message.back() == '\n') message.pop_back();
             return fail(options.song + ": " + message);
@@ -189,7 +196,7 @@ int runKorvelplay(int argc, char** argv) {
     if (module) {
         if (!conversionMessages.empty()) std::printf("\nxm2korvel, edition %s, says:\n%s", editionName(song.edition),
                                                      conversionMessages.c_str());
-        printLint(options.song, *profile);
+        printLint(options.song, std::move(bytes), *profile);
     }
     std::fflush(stdout);
 

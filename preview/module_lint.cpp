@@ -1,7 +1,8 @@
 #include "module_lint.h"
 
+#include <array>
+#include <bitset>
 #include <cstdio>
-#include <map>
 #include <set>
 
 #include "note_table.h"
@@ -32,20 +33,24 @@ struct Findings {
     explicit Findings(std::initializer_list<const char*> names) {
         for (const char* name : names) kinds.push_back({name, 0, {}});
     }
-    void add(std::size_t kind, const std::string& place) {
-        LintFinding& finding = kinds[kind];
-        ++finding.count;
-        if (finding.places.size() < placesKept) finding.places.push_back(place);
+    // Counts a finding where found is true, in counts held by the caller;
+    // only the first few places are written out.
+    void count(std::size_t kind, bool found, long& counted, int pattern, int row, int channel) {
+        counted += found;
+        if (found & (counted <= static_cast<long>(placesKept))) kinds[kind].places.push_back(trackerPlace(pattern, row, channel));
     }
 };
 
 enum Kind : std::size_t { ToneBeyondEight, IgnoredInstrument, DrumOffKeys, SilentNote, Count };
 
-bool isDrumKey(int note) {
-    for (std::uint8_t key : drumKeys)
-        if (key == note) return true;
-    return false;
-}
+// For each note byte, whether it is one of the eight drum keys.
+constexpr std::array<bool, 256> drumKeyTable = [] {
+    std::array<bool, 256> table{};
+    for (std::uint8_t key : drumKeys) table[key] = true;
+    return table;
+}();
+
+bool isDrumKey(std::uint8_t note) { return drumKeyTable[note]; }
 
 }  // namespace
 
@@ -60,45 +65,72 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
                       "notes with an instrument the edition neither plays nor drums",
                       "drum-instrument notes off the eight drum keys", "tone notes from C-0 to G#-0 (value 0: silence)"};
     const NoteValueTable notes = buildNoteValueTable();
-    std::map<int, std::set<int>> notesOfValue;  // tone notes in use, by their value
-    std::map<int, long> droppedEffects;         // by effect type
+    std::array<std::uint8_t, 97> toneNotesUsed{};  // by XM note; 0 gathers what is not a tone note
+    std::array<long, 256> droppedEffects{};  // by effect type
+    // Each pattern's last speed and last BPM effect, -1 where it has none:
+    // what playing the pattern does to the tempo state.
+    std::vector<std::pair<int, int>> tempoEffects(layout.patterns.size(), {-1, -1});
     long volumeEntries = 0;
+    long counts[Count] = {};
     const int channels = layout.header.channelCount;
+    // Locals, so that nothing the loop stores can make them reload.
+    const InstrumentSet toneInstruments = profile.toneInstruments;
+    const std::uint8_t drum = profile.drumInstrument;
 
     for (std::size_t p = 0; p < layout.patterns.size(); ++p) {
         const PatternLocation& location = layout.patterns[p];
         std::uint64_t offset = location.dataOffset;
         const int pattern = static_cast<int>(p);
+        int lastSpeed = -1, lastBpm = -1;
         for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row) {
             for (int channel = 0; channel < channels && offset < location.dataEnd; ++channel) {
                 const PatternCell cell = decodeCell(image, offset, location.dataEnd);
-                const bool isNote = cell.note >= 1 && cell.note <= 96;
-                const bool tone = isNote && isToneInstrument(profile, cell.instrument);
-                const bool drumInstrument = cell.instrument == profile.drumInstrument;
-                if (tone && channel >= 8) findings.add(ToneBeyondEight, trackerPlace(pattern, row, channel));
-                if (isNote && !tone && !drumInstrument) findings.add(IgnoredInstrument, trackerPlace(pattern, row, channel));
-                if (isNote && drumInstrument && !isDrumKey(cell.note))
-                    findings.add(DrumOffKeys, trackerPlace(pattern, row, channel));
-                if (tone && channel < 8 && notes[cell.note - 1u] == 0)
-                    findings.add(SilentNote, trackerPlace(pattern, row, channel));
-                if (tone && channel < 8 && notes[cell.note - 1u] != 0) notesOfValue[notes[cell.note - 1u]].insert(cell.note);
-                const bool fineTune = cell.effectType == 0x0E && (cell.effectParam >> 4) == 5 && tone && channel < 8;
-                const bool kept = cell.effectType == setSpeedOrBpm || fineTune;
-                if ((cell.effectType != 0 || cell.effectParam != 0) && !kept) ++droppedEffects[cell.effectType];
-                if (cell.volume != 0) ++volumeEntries;
+                // Every test is a value, not a branch: the cells follow no
+                // pattern a branch predictor could learn. Only a finding
+                // whose places are still wanted takes a branch.
+                const bool isNote = (cell.note >= 1) & (cell.note <= 96);
+                const bool tone = isNote & toneInstruments[cell.instrument];
+                const bool drumInstrument = cell.instrument == drum;
+                const bool early = channel < 8;
+                const std::uint8_t value = notes[isNote ? cell.note - 1u : 0u];
+                findings.count(ToneBeyondEight, tone & !early, counts[ToneBeyondEight], pattern, row, channel);
+                findings.count(IgnoredInstrument, isNote & !tone & !drumInstrument, counts[IgnoredInstrument], pattern, row,
+                               channel);
+                findings.count(DrumOffKeys, isNote & drumInstrument & !isDrumKey(cell.note), counts[DrumOffKeys], pattern,
+                               row, channel);
+                findings.count(SilentNote, tone & early & (value == 0), counts[SilentNote], pattern, row, channel);
+                toneNotesUsed[(tone & early) ? cell.note : 0] = 1;
+                const bool fineTune = (cell.effectType == 0x0E) & ((cell.effectParam >> 4) == 5) & tone & early;
+                const bool tempo = cell.effectType == setSpeedOrBpm;
+                const bool dropped = ((cell.effectType | cell.effectParam) != 0) & !tempo & !fineTune;
+                droppedEffects[cell.effectType] += dropped;
+                lastSpeed = tempo & (cell.effectParam < 32) ? cell.effectParam : lastSpeed;
+                lastBpm = tempo & (cell.effectParam >= 32) ? cell.effectParam : lastBpm;
+                volumeEntries += cell.volume != 0;
             }
         }
+        tempoEffects[p] = {lastSpeed, lastBpm};
     }
 
     std::vector<LintFinding> result;
-    for (LintFinding& finding : findings.kinds)
-        if (finding.count > 0) result.push_back(finding);
+    for (std::size_t kind = 0; kind < Count; ++kind) {
+        findings.kinds[kind].count = counts[kind];
+        if (counts[kind] > 0) result.push_back(findings.kinds[kind]);
+    }
 
     LintFinding shared{"semitones in use that share one value (the engine cannot tell them apart)", 0, {}};
-    for (const auto& [value, group] : notesOfValue) {
-        if (group.size() < 2) continue;
+    std::array<std::bitset<97>, 256> notesOfValue{};
+    for (std::size_t note = 1; note <= 96; ++note)
+        if (toneNotesUsed[note] && notes[note - 1] != 0) notesOfValue[notes[note - 1]].set(note);
+    for (const std::bitset<97>& group : notesOfValue) {
+        if (group.count() < 2) continue;
         std::string names;
-        for (int note : group) names += (names.empty() ? "" : " ") + noteName(note);
+        int value = 0;
+        for (int note = 1; note <= 96; ++note)
+            if (group[static_cast<std::size_t>(note)]) {
+                names += (names.empty() ? "" : " ") + noteName(note);
+                value = notes[static_cast<std::size_t>(note - 1)];
+            }
         shared.count += 1;
         if (shared.places.size() < placesKept) shared.places.push_back(names + " are all " + std::to_string(value));
     }
@@ -107,10 +139,14 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
     // The tempo word each pattern gets, carried in pattern-number order as
     // the converter carries it, against the state the play order reaches.
     LintFinding carry{"patterns whose tempo, carried in pattern-number order, differs from the play order's", 0, {}};
+    const auto play = [&tempoEffects](TempoState& state, std::size_t pattern) {
+        if (tempoEffects[pattern].first >= 0) state.speed = tempoEffects[pattern].first;
+        if (tempoEffects[pattern].second >= 0) state.bpm = tempoEffects[pattern].second;
+    };
     std::vector<TempoWord> written;
     TempoState numbered = initialTempo(layout.header);
-    for (const PatternLocation& location : layout.patterns) {
-        scanPatternTempo(image, location, channels, numbered);
+    for (std::size_t pattern = 0; pattern < layout.patterns.size(); ++pattern) {
+        play(numbered, pattern);
         written.push_back(computeTempoWord(numbered));
     }
     TempoState played = initialTempo(layout.header);
@@ -118,7 +154,7 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
     for (int position = 0; position < layout.header.songLength; ++position) {
         const int pattern = orderEntry(image, position);
         if (pattern >= static_cast<int>(layout.patterns.size())) continue;
-        scanPatternTempo(image, layout.patterns[static_cast<std::size_t>(pattern)], channels, played);
+        play(played, static_cast<std::size_t>(pattern));
         const TempoWord heard = computeTempoWord(played);
         if (heard.value == written[static_cast<std::size_t>(pattern)].value || !reported.insert(pattern).second) continue;
         char text[96];
@@ -131,7 +167,9 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
     if (carry.count > 0) result.push_back(carry);
 
     LintFinding dropped{"effects and volume-column entries the conversion drops", 0, {}};
-    for (const auto& [type, count] : droppedEffects) {
+    for (int type = 0; type < 256; ++type) {
+        const long count = droppedEffects[static_cast<std::size_t>(type)];
+        if (count == 0) continue;
         dropped.count += count;
         const char* name = type < 36 ? effectNames[type] : "";
         char text[96];

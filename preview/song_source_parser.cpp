@@ -4,90 +4,129 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// One line cut into its label and its directive with operands.
+using View = std::string_view;
+
+// One line cut into its label and its directive with operands, as views
+// into the text.
 struct Line {
-    std::string label;      // empty when the line has none
-    std::string directive;  // "dw", "db" or empty, in lower case
-    std::vector<std::string> operands;
+    View label;      // empty when the line has none
+    View directive;  // "dw", "db" or another word, as written
+    std::vector<View> operands;
 };
 
-std::string trimmed(const std::string& text) {
+View trimmed(View text) {
     std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
+    if (first == View::npos) return {};
     std::size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+std::string lowered(View text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool sameWord(View text, const char* word) {
+    std::size_t i = 0;
+    for (; i < text.size() && word[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return i == text.size() && word[i] == '\0';
 }
 
 // A label starts in the first column; anything else is indented.
-Line cutLine(const std::string& raw) {
-    std::string text = raw.substr(0, raw.find(';'));
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    Line line;
+void cutLine(View raw, Line& line) {
+    View text = raw.substr(0, raw.find(';'));
+    line.label = {};
+    line.directive = {};
+    line.operands.clear();
     std::size_t at = 0;
-    if (!text.empty() && text[0] != ' ' && text[0] != '\t') {
-        at = text.find_first_of(" \t");
+    if (!text.empty() && text[0] != ' ' && text[0] != '\t' && text[0] != '\r') {
+        at = text.find_first_of(" \t\r");
         line.label = text.substr(0, at);
-        if (!line.label.empty() && line.label.back() == ':') line.label.pop_back();
-        if (at == std::string::npos) return line;
+        if (!line.label.empty() && line.label.back() == ':') line.label.remove_suffix(1);
+        if (at == View::npos) return;
     }
-    const std::string rest = trimmed(text.substr(at));
-    if (rest.empty()) return line;
+    const View rest = trimmed(text.substr(at));
+    if (rest.empty()) return;
     const std::size_t space = rest.find_first_of(" \t");
-    line.directive = lowered(rest.substr(0, space));
-    if (space == std::string::npos) return line;
-    std::string operand;
-    for (char c : rest.substr(space + 1) + ",") {
-        if (c == ',') {
-            line.operands.push_back(trimmed(operand));
-            operand.clear();
-        } else {
-            operand += c;
-        }
+    line.directive = rest.substr(0, space);
+    if (space == View::npos) return;
+    View operands = rest.substr(space + 1);
+    for (;;) {
+        const std::size_t comma = operands.find(',');
+        line.operands.push_back(trimmed(operands.substr(0, comma)));
+        if (comma == View::npos) break;
+        operands.remove_prefix(comma + 1);
     }
-    return line;
 }
 
-bool allOf(const std::string& text, const char* digits) {
-    return !text.empty() && text.find_first_not_of(digits) == std::string::npos;
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
 }
 
 // A number as pasmo reads it: #ff, $ff, 0xff, 0ffh (a digit first) or decimal.
-std::optional<std::uint32_t> numberOf(const std::string& operand) {
-    const std::string text = lowered(operand);
-    std::string digits;
-    int base = 16;
-    if (text.size() > 1 && (text[0] == '#' || text[0] == '$'))
-        digits = text.substr(1);
-    else if (text.size() > 2 && text.compare(0, 2, "0x") == 0)
-        digits = text.substr(2);
-    else if (text.size() > 1 && text.back() == 'h' && std::isdigit(static_cast<unsigned char>(text[0])))
-        digits = text.substr(0, text.size() - 1);
-    else {
-        digits = text;
-        base = 10;
+std::optional<std::uint32_t> numberOf(View text) {
+    int base = 10;
+    if (text.size() > 1 && (text[0] == '#' || text[0] == '$')) {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H') && digitValue(text[0]) < 10) {
+        base = 16;
+        text.remove_suffix(1);
     }
-    if (!allOf(digits, base == 16 ? "0123456789abcdef" : "0123456789") || digits.size() > 8) return std::nullopt;
-    const std::uint64_t value = std::stoull(digits, nullptr, base);
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        const int digit = digitValue(c);
+        if (digit >= base) return std::nullopt;
+        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    }
     if (value > 0xFFFFFFFFu) return std::nullopt;
     return static_cast<std::uint32_t>(value);
 }
 
 // The pattern number of a label .pNN (hex), or -1.
-int patternLabel(const std::string& label) {
-    const std::string text = lowered(label);
-    if (text.size() < 3 || text.compare(0, 2, ".p") != 0 || !allOf(text.substr(2), "0123456789abcdef") ||
-        text.size() > 6)
-        return -1;
-    return static_cast<int>(std::stoul(text.substr(2), nullptr, 16));
+int patternLabel(View label) {
+    if (label.size() < 3 || label.size() > 6 || label[0] != '.' || (label[1] != 'p' && label[1] != 'P')) return -1;
+    int number = 0;
+    for (char c : label.substr(2)) {
+        const int digit = digitValue(c);
+        if (digit >= 16) return -1;
+        number = number * 16 + digit;
+    }
+    return number;
+}
+
+// A row line exactly as xm2korvel writes it ("\tdb     #xx,...", eight
+// values, or "\tdb #dd,#xx,...", a drum byte and eight); false for any
+// other line, which the general reading then takes.
+bool readWrittenRow(View raw, SongRow& row) {
+    if (raw.size() != 39 || raw.compare(0, 4, "\tdb ") != 0) return false;
+    const bool drum = raw[4] == '#';
+    if (!drum && raw.compare(4, 4, "    ") != 0) return false;
+    std::uint8_t bytes[9];
+    const std::size_t first = drum ? 0 : 1;
+    for (std::size_t i = first; i < 9; ++i) {
+        const std::size_t at = 4 + 4 * i;  // '#', two digits, then ',' or the end
+        const int high = digitValue(raw[at + 1]), low = digitValue(raw[at + 2]);
+        if (raw[at] != '#' || high > 15 || low > 15 || (i < 8 && raw[at + 3] != ',')) return false;
+        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    row.hasDrum = drum;
+    row.drum = drum ? bytes[0] : 0;
+    for (std::size_t c = 0; c < 8; ++c) row.values[c] = bytes[c + 1];
+    return true;
 }
 
 struct Parser {
@@ -101,10 +140,10 @@ struct Parser {
     }
 
     // A byte operand of db: 0 to 255.
-    bool byteOf(const std::string& operand, std::uint8_t& value) {
+    bool byteOf(View operand, std::uint8_t& value) {
         const std::optional<std::uint32_t> number = numberOf(operand);
-        if (!number) return fail("a number, found \"" + operand + "\"");
-        if (*number > 255) return fail("a db value fits 0 to 255, found " + operand);
+        if (!number) return fail("a number, found \"" + std::string(operand) + "\"");
+        if (*number > 255) return fail("a db value fits 0 to 255, found " + std::string(operand));
         value = static_cast<std::uint8_t>(*number);
         return true;
     }
@@ -124,14 +163,21 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
     bool loopPending = false;
     std::map<int, int> defined;  // pattern number -> line of its label
 
+    const View all = text;
+    Line line;
     std::size_t start = 0;
-    while (start <= text.size() && parser.error.empty()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string raw = text.substr(start, end - start);
+    while (start <= all.size() && parser.error.empty()) {
+        std::size_t end = all.find('\n', start);
+        if (end == View::npos) end = all.size();
+        const View raw = all.substr(start, end - start);
         start = end + 1;
         ++parser.lineNumber;
-        const Line line = cutLine(raw);
+        SongRow written;
+        if (expect == Expect::Row && readWrittenRow(raw, written)) {
+            song.patterns.back().rows.push_back(written);
+            continue;
+        }
+        cutLine(raw, line);
         if (line.label.empty() && line.directive.empty()) {
             if (end == text.size()) break;
             continue;
@@ -139,15 +185,15 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
 
         // Labels.
         if (!line.label.empty()) {
-            const std::string label = lowered(line.label);
-            if (expect == Expect::Module && label == "module") {
+            const View label = line.label;
+            if (expect == Expect::Module && sameWord(label, "module")) {
                 expect = Expect::Order;
-            } else if (expect == Expect::Order && label == ".loop" && song.loopPosition < 0) {
+            } else if (expect == Expect::Order && sameWord(label, ".loop") && song.loopPosition < 0) {
                 loopPending = true;
             } else if (expect == Expect::PatternLabel && patternLabel(label) >= 0) {
                 const int number = patternLabel(label);
                 if (defined.count(number) != 0)
-                    parser.fail("a new pattern label, found .p" + line.label.substr(2) + " a second time (first on line " +
+                    parser.fail("a new pattern label, found " + std::string(label) + " a second time (first on line " +
                                 std::to_string(defined[number]) + ")");
                 defined[number] = parser.lineNumber;
                 song.patterns.push_back({number, 0, {}});
@@ -157,19 +203,19 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                                      expect == Expect::Order  ? "an order entry \"dw .pNN\" or \".loop\"" :
                                      expect == Expect::PatternLabel ? "a pattern label \".pNN\"" :
                                      expect == Expect::Row ? "a row or the end-of-pattern marker" : "a dw line";
-                parser.fail(std::string(wanted) + ", found the label \"" + line.label + "\"");
+                parser.fail(std::string(wanted) + ", found the label \"" + std::string(line.label) + "\"");
                 break;
             }
             if (line.directive.empty()) continue;
         }
 
-        if (line.directive != "dw" && line.directive != "db") {
-            parser.fail("a dw or db line, found \"" + trimmed(raw) + "\"");
+        const bool dw = sameWord(line.directive, "dw");
+        if (!dw && !sameWord(line.directive, "db")) {
+            parser.fail("a dw or db line, found \"" + std::string(trimmed(raw)) + "\"");
             break;
         }
-        const bool dw = line.directive == "dw";
         if (line.operands.empty() || (line.operands.size() == 1 && line.operands[0].empty())) {
-            parser.fail("a value after " + line.directive);
+            parser.fail("a value after " + lowered(line.directive));
             break;
         }
         switch (expect) {
@@ -190,11 +236,12 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                 if (song.loopPosition < 0) parser.fail("a \".loop\" label before one of the order entries");
                 expect = Expect::LoopWord;
             } else {
-                parser.fail("an order entry \"dw .pNN\" or the terminator \"dw 0\", found \"" + line.operands[0] + "\"");
+                parser.fail("an order entry \"dw .pNN\" or the terminator \"dw 0\", found \"" + std::string(line.operands[0]) +
+                            "\"");
             }
             break;
         case Expect::LoopWord:
-            if (!dw || line.operands.size() != 1 || lowered(line.operands[0]) != ".loop")
+            if (!dw || line.operands.size() != 1 || !sameWord(line.operands[0], ".loop"))
                 parser.fail("\"dw .loop\" after the order list's \"dw 0\"");
             expect = Expect::PatternLabel;
             break;
@@ -207,8 +254,8 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                 break;
             }
             const std::optional<std::uint32_t> word = numberOf(line.operands[0]);
-            if (!word) parser.fail("the pattern's tempo word, a number, found \"" + line.operands[0] + "\"");
-            else if (*word > 0xFFFF) parser.fail("a dw value fits 0 to 65535, found " + line.operands[0]);
+            if (!word) parser.fail("the pattern's tempo word, a number, found \"" + std::string(line.operands[0]) + "\"");
+            else if (*word > 0xFFFF) parser.fail("a dw value fits 0 to 65535, found " + std::string(line.operands[0]));
             else song.patterns.back().tempoWord = static_cast<std::uint16_t>(*word);
             expect = Expect::Row;
             break;
@@ -223,14 +270,15 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                 std::uint8_t marker = 0;
                 if (!parser.byteOf(line.operands[0], marker)) break;
                 if (marker != 0xFF && marker != 0x01) {
-                    parser.fail("the end-of-pattern marker #ff (edition A) or #01 (edition B), found " + line.operands[0]);
+                    parser.fail("the end-of-pattern marker #ff (edition A) or #01 (edition B), found " +
+                                std::string(line.operands[0]));
                     break;
                 }
                 const Edition found = marker == 0xFF ? Edition::A : Edition::B;
                 if (edition && *edition != found) {
                     parser.fail(std::string("the end-of-pattern marker of edition ") + editionName(*edition) +
                                 " as on line " + std::to_string(editionLine) + ", found edition " +
-                                editionName(found) + "'s " + line.operands[0]);
+                                editionName(found) + "'s " + std::string(line.operands[0]));
                     break;
                 }
                 edition = found;
