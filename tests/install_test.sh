@@ -13,10 +13,10 @@ fail() { echo "install test: $*"; exit 1; }
 
 DESTDIR="$root/stage" cmake --install "$build" --prefix /usr >/dev/null
 stage=$root/stage/usr
-installed_files="bin/cassforge bin/xm2korvel-a bin/xm2korvel-b
+installed_files="bin/cassforge bin/korvelplay bin/xm2korvel-a bin/xm2korvel-b
   libexec/korvel-tools/edition-a/xm2korvel libexec/korvel-tools/edition-b/xm2korvel
   share/man/man1/xm2korvel.1.gz share/man/man1/xm2korvel-a.1.gz share/man/man1/xm2korvel-b.1.gz
-  share/man/man1/cassforge.1.gz share/doc/korvel-tools/guide.md share/doc/korvel-tools/copyright
+  share/man/man1/cassforge.1.gz share/man/man1/korvelplay.1.gz share/doc/korvel-tools/guide.md share/doc/korvel-tools/copyright
   share/doc/korvel-tools/changelog.gz"
 for file in $installed_files; do
   [ -e "$stage/$file" ] || fail "missing $file"
@@ -64,6 +64,9 @@ done
 # programs converting the example.
 dpkg-deb -x "$deb" "$root/unpacked"
 check_editions "$root/unpacked/usr" unpacked
+"$root/unpacked/usr/bin/korvelplay" --no-audio "$root/unpacked-a/song.asm" | head -n 1 | grep -q '^song data: [0-9]* bytes$' \
+  || fail "the packaged korvelplay gives no report"
+grep -q '^Depends:.*libsndfile1' <(dpkg-deb -f "$deb") || fail "the package does not depend on libsndfile1"
 zcat "$root/unpacked/usr/share/doc/korvel-tools/changelog.gz" | head -n 1 | grep -q '^korvel-tools (0.1) ' \
   || fail "the changelog does not start with this version"
 
