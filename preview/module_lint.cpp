@@ -6,6 +6,7 @@
 #include <set>
 
 #include "note_table.h"
+#include "song_timing.h"
 #include "tempo.h"
 
 namespace {
@@ -19,11 +20,6 @@ const char* const effectNames[36] = {
     "set volume", "pattern break", "extended command", "speed or BPM", "global volume", "global volume slide",
     "", "", "key off", "envelope position", "", "", "", "panning slide", "", "multi retrig", "", "tremor",
     "", "", "", "extra fine portamento", "", ""};
-
-std::string noteName(int note) {
-    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-    return names[(note - 1) % 12] + std::to_string((note - 1) / 12);
-}
 
 char effectLetter(int type) { return static_cast<char>(type < 10 ? '0' + type : 'A' + type - 10); }
 
@@ -128,7 +124,7 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
         int value = 0;
         for (int note = 1; note <= 96; ++note)
             if (group[static_cast<std::size_t>(note)]) {
-                names += (names.empty() ? "" : " ") + noteName(note);
+                names += (names.empty() ? "" : " ") + pitchName(xmNotePitch(note));
                 value = notes[static_cast<std::size_t>(note - 1)];
             }
         shared.count += 1;

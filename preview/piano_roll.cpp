@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <set>
 #include <vector>
 
@@ -17,14 +16,6 @@ constexpr double drumLane = 18.0;
 const char* const channelColours[8] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",
                                        "#911eb4", "#42d4f4", "#f032e6", "#9a6324"};
 
-// A note value's pitch in semitones, MIDI numbering.
-int pitchOf(int value) { return static_cast<int>(std::lround(69.0 + 12.0 * std::log2(noteFrequency(value) / 440.0))); }
-
-std::string noteLabel(int pitch) {
-    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-    return names[pitch % 12] + std::to_string(pitch / 12 - 3);  // as the tracker names the note
-}
-
 }  // namespace
 
 void writePianoRoll(std::FILE* out, const Song& song) {
@@ -36,8 +27,8 @@ void writePianoRoll(std::FILE* out, const Song& song) {
         for (const SongRow& row : pattern->rows)
             for (std::uint8_t value : row.values)
                 if (value != 0) {
-                    lowest = std::min(lowest, pitchOf(value));
-                    highest = std::max(highest, pitchOf(value));
+                    lowest = std::min(lowest, notePitch(value));
+                    highest = std::max(highest, notePitch(value));
                 }
     }
     if (highest < lowest) lowest = highest = 60;
@@ -62,7 +53,7 @@ void writePianoRoll(std::FILE* out, const Song& song) {
             std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f2f2f2\"/>\n", margin,
                          y(pitch), width - margin, semitoneHeight);
         if (pitch % 12 == 0 || pitch == lowest || pitch == highest)
-            std::fprintf(out, "<text x=\"2\" y=\"%.1f\">%s</text>\n", y(pitch) + semitoneHeight - 1, noteLabel(pitch).c_str());
+            std::fprintf(out, "<text x=\"2\" y=\"%.1f\">%s</text>\n", y(pitch) + semitoneHeight - 1, pitchName(pitch).c_str());
     }
     std::fprintf(out, "<text x=\"2\" y=\"%.1f\">drums</text>\n", top + rollHeight + drumLane - 6);
     std::fprintf(out, "</g>\n");
@@ -76,7 +67,7 @@ void writePianoRoll(std::FILE* out, const Song& song) {
     const auto endNote = [&](std::size_t channel, std::int64_t until) {
         if (held[channel] == 0 || until <= since[channel]) return;
         std::fprintf(out, "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\" fill-opacity=\"0.8\"/>\n",
-                     x(since[channel]), y(pitchOf(held[channel])), x(until) - x(since[channel]), semitoneHeight - 1,
+                     x(since[channel]), y(notePitch(held[channel])), x(until) - x(since[channel]), semitoneHeight - 1,
                      channelColours[channel]);
     };
     std::fprintf(out, "<g font-family=\"monospace\" font-size=\"8\">\n");

@@ -1,6 +1,5 @@
 #include "song_report.h"
 
-#include <cmath>
 #include <set>
 
 #include "song_timing.h"
@@ -14,16 +13,6 @@ enum class FirstByte { Note, Drum, End };
 FirstByte readAs(Edition edition, std::uint8_t byte) {
     if (edition == Edition::A) return byte == 0xFF ? FirstByte::End : byte >= 0xF0 ? FirstByte::Drum : FirstByte::Note;
     return byte == 0x01 ? FirstByte::End : byte >= 0x02 && byte <= 0x09 ? FirstByte::Drum : FirstByte::Note;
-}
-
-// The note a value sounds nearest to, named as the tracker names the note
-// that converts to it: the engine plays XM's C-4 at about 1060 Hz, two
-// octaves above concert pitch.
-std::string nearestNote(int value) {
-    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-    const int midi = static_cast<int>(std::lround(69.0 + 12.0 * std::log2(noteFrequency(value) / 440.0)));
-    const int octave = midi / 12 - 3;
-    return names[midi % 12] + std::to_string(octave);
 }
 
 void printPlaces(std::FILE* out, const std::vector<std::string>& places, std::size_t total) {
@@ -79,7 +68,7 @@ void printSongReport(std::FILE* out, const Song& song) {
     } else {
         // A larger value is a longer period: the lowest pitch has the highest value.
         std::fprintf(out, "pitch range: value %d (about %s, %.1f Hz) to value %d (about %s, %.1f Hz)\n", highest,
-                     nearestNote(highest).c_str(), noteFrequency(highest), lowest, nearestNote(lowest).c_str(),
+                     pitchName(notePitch(highest)).c_str(), noteFrequency(highest), lowest, pitchName(notePitch(lowest)).c_str(),
                      noteFrequency(lowest));
     }
     for (unsigned origin : {24576u, 32768u}) {

@@ -35,3 +35,13 @@ std::string formatDuration(std::int64_t units);
 
 // A note value's frequency in hertz: 280000 / (11 v).
 double noteFrequency(int value);
+
+// The pitch a note value sounds nearest to, in semitones numbered as MIDI
+// numbers them; and a pitch's name as the tracker names the note that
+// converts to it (the engine plays XM's C-4 at about 1060 Hz, two octaves
+// above concert pitch), such as "C-4" or "F#2".
+int notePitch(int value);
+std::string pitchName(int pitch);
+
+// The pitch of an XM note (1 is C-0).
+constexpr int xmNotePitch(int note) { return note + 35; }

@@ -147,8 +147,12 @@ TEST_F(Korvelplay, SongDataSizeIsWhatPasmoAssembles) {
             const ProcessResult fromSource = run({"song.asm", "--no-audio"});
             EXPECT_EQ(fromSource.status, 0) << fromSource.err;
             EXPECT_EQ(fromSource.out.substr(0, expected.size()), expected);
-            const ProcessResult fromModule = run({"song.xm", "--edition", edition, "--no-audio"});
+            // The module itself: the same report, and its audio and piano roll.
+            const ProcessResult fromModule =
+                run({"song.xm", "--edition", edition, "--rate", "8000", "--roll", "song.svg", "-o", "song.wav"});
             EXPECT_EQ(fromModule.status, 0) << fromModule.err;
+            EXPECT_GT(readAudio(dir.file("song.wav")).samples.size(), 8000u);
+            EXPECT_NE(readText(dir.file("song.svg")).find("</svg>"), std::string::npos);
             EXPECT_EQ(fromModule.out.substr(0, fromModule.out.find("\n\n")), fromSource.out.substr(0, fromSource.out.find("\n\n")));
             ++checked;
         }
