@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generated_modules.h"
+#include "in_memory_runs.h"
 #include "worked_example.h"
 #include "xm_module_writer.h"
 
@@ -29,11 +30,11 @@ std::vector<std::uint8_t> tapeSeed(const std::vector<std::string>& args, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::printf("usage: make_fuzz_seeds converter-dir tape-dir\n");
+    if (argc != 4) {
+        std::printf("usage: make_fuzz_seeds converter-dir tape-dir song-source-dir\n");
         return 1;
     }
-    const std::string modules = argv[1], tapes = argv[2];
+    const std::string modules = argv[1], tapes = argv[2], songs = argv[3];
 
     std::vector<XmModule> seeds = {workedExampleModule(), largestModule(1), truncatedManyPatternModule()};
     XmModule compact = workedExampleModule();
@@ -47,8 +48,17 @@ int main(int argc, char** argv) {
     empty.defaultBpm = 0;
     seeds.push_back(empty);
     bool ok = true;
-    for (std::size_t i = 0; i < seeds.size(); ++i)
-        ok &= save(modules + "/seed" + std::to_string(i) + ".xm", writeXmModule(seeds[i]));
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const std::vector<std::uint8_t> module = writeXmModule(seeds[i]);
+        ok &= save(modules + "/seed" + std::to_string(i) + ".xm", module);
+        // The song sources both editions write for it, where they convert it.
+        for (const EditionProfile* profile : {&editionA, &editionB}) {
+            const InMemoryRun run = convertInMemory(module, "seed.xm", *profile);
+            if (run.status != 0 || run.output.size() > 100000) continue;
+            const std::string name = songs + "/seed" + std::to_string(i) + (profile == &editionA ? "a" : "b") + ".asm";
+            ok &= save(name, std::vector<std::uint8_t>(run.output.begin(), run.output.end()));
+        }
+    }
 
     const std::vector<std::uint8_t> small = {1, 2, 3};
     const std::vector<std::vector<std::string>> commands = {

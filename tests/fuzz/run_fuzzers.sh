@@ -11,12 +11,13 @@ cmake --build --preset fuzz
 bin=build/fuzz/tests/fuzz
 work=build/fuzz/corpus
 rm -rf "$work"
-mkdir -p "$work"/{convert,convert-seeds,tape,tape-seeds,findings}
-"$bin/make_fuzz_seeds" "$work/convert-seeds" "$work/tape-seeds"
+mkdir -p "$work"/{convert,convert-seeds,tape,tape-seeds,song,song-seeds,findings}
+"$bin/make_fuzz_seeds" "$work/convert-seeds" "$work/tape-seeds" "$work/song-seeds"
 modules=()
 [ -d ../shared/xm-corpus ] && modules=(../shared/xm-corpus)
 
 common=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/findings/")
 "$bin/convert_fuzzer" "${common[@]}" -max_len=32768 "$work/convert" "$work/convert-seeds" "${modules[@]}"
 "$bin/tape_tool_fuzzer" "${common[@]}" "$work/tape" "$work/tape-seeds"
-echo "fuzz: 2 passed, 0 failed"
+"$bin/song_source_fuzzer" "${common[@]}" -max_len=65536 "$work/song" "$work/song-seeds"
+echo "fuzz: 3 passed, 0 failed"
