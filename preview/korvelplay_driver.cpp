@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "audio_file.h"
@@ -174,7 +175,8 @@ int runKorvelplay(int argc, char** argv) {
         if (options.edition.empty()) return fail(options.song + " is an XM module: give --edition a or b to convert it", 2);
         profile = options.edition == "a" ? &editionA : &editionB;
         if (convertInMemory(options.song, bytes, *profile, text, conversionMessages) != 0) {
-            std::string message = conversionMessages.substr(conversionMessages.rfind("Error: ") + 7);
+            const std::size_t error = conversionMessages.rfind("Error: ");
+            std::string message = error == std::string::npos ? conversionMessages : conversionMessages.substr(error + 7);
             if (!message.empty() && message.back() == '\n') message.pop_back();
             return fail(options.song + ": " + message);
         }
@@ -182,14 +184,23 @@ int runKorvelplay(int argc, char** argv) {
     const ParsedSong parsed = parseSongSource(text, options.song);
     if (!parsed.error.empty()) return fail(parsed.error);
     Song song = parsed.song;
-    if (!module && !options.edition.empty()) {
+    if (module) {
+        song.edition = profile == &editionA ? Edition::A : Edition::B;
+    } else if (!options.edition.empty()) {
         const Edition asked = options.edition == "a" ? Edition::A : Edition::B;
         if (parsed.editionKnown && asked != song.edition)
             return fail(options.song + " is a song source of edition " + editionName(song.edition) +
                         " (its end markers say so), not of edition " + editionName(asked));
         song.edition = asked;
-    } else if (!module && !parsed.editionKnown) {
+    } else if (!parsed.editionKnown) {
         return fail(options.song + " has no pattern whose end marker tells its edition: give --edition a or b");
+    }
+
+    const std::string output = options.output.empty() ? defaultOutput(options.song) : options.output;
+    for (const std::string& written : {options.noAudio ? std::string() : output, options.roll}) {
+        std::error_code ignored;
+        if (!written.empty() && std::filesystem::equivalent(written, options.song, ignored))
+            return fail(written + " is the song itself: name another file to write");
     }
 
     printSongReport(stdout, song);
@@ -207,7 +218,6 @@ int runKorvelplay(int argc, char** argv) {
         if (!finishReplacement(roll, std::ferror(roll) == 0)) return fail("cannot write " + options.roll);
     }
     if (!options.noAudio) {
-        const std::string output = options.output.empty() ? defaultOutput(options.song) : options.output;
         Progress progress;
         const std::string error =
             writeAudioFile(output, song, options.rate, options.loops, [&progress](double done) { progress(done); });

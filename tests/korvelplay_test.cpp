@@ -249,6 +249,7 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         {{"a.asm", "--loops", "0"}, 2, nullptr},
         {{"a.asm", "--edition", "c"}, 2, nullptr},
         {{"a.asm", "--bogus"}, 2, nullptr},
+        {{"a.asm", "-o", "a.asm"}, 1, "korvelplay: error: a.asm is the song itself: name another file to write\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -262,6 +263,7 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         EXPECT_FALSE(fs::exists(dir.path / "a.wav"));
         EXPECT_FALSE(fs::exists(dir.path / "bad.wav"));
         EXPECT_FALSE(fs::exists(dir.path / "song.wav"));
+        EXPECT_EQ(readText(dir.file("a.asm")), songOf({0x18}, 0x06f7));
     }
     const ProcessResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
