@@ -2,6 +2,7 @@
 // reader, its report against pasmo's binaries, its module checks on small
 // fixtures, its piano roll through rsvg-convert, and its errors.
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,21 @@ TEST_F(Korvelplay, APassAndItsLoopsLastAsTheReportSays) {
     EXPECT_EQ(readFile(dir.file("thrice.wav")), readFile(dir.file("again.wav")));
     ASSERT_EQ(run({"loop.asm", "-o", "loop.flac", "--rate", "8000"}).status, 0);
     EXPECT_EQ(readAudio(dir.file("loop.flac")).rate, 8000);
+}
+
+// Rendering streams: 25 minutes of audio take no more memory than 5 s.
+TEST_F(Korvelplay, MemoryStaysFlatHoweverLongTheSong) {
+    writeFile(dir.file("long.asm"), songOf({24}, 0xFFFF));
+    const auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_maxrss;  // KiB, the largest child so far
+    };
+    ASSERT_EQ(run({"long.asm", "--rate", "8000", "-o", "/dev/null"}).status, 0);
+    const long shortSong = peak();
+    const ProcessResult r = run({"long.asm", "--rate", "8000", "--loops", "300", "-o", "/dev/null"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(peak() - shortSong, 16 * 1024) << "KiB more for the long song";
 }
 
 // The report's first line against the binary pasmo assembles, for every
