@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console_capture.h"
 #include "converter_driver.h"
 #include "tape_tool.h"
 
@@ -52,12 +53,11 @@ int closeInput(void* cookie) {
 // output into run.output. Where a write is to fail, the output stream is
 // unbuffered so that every write of the program reaches the cookie.
 struct InMemoryContext {
-    char* messages = nullptr;
-    std::size_t size = 0;
+    ConsoleCapture console;
     RunContext context;
 
     InMemoryContext(InMemoryRun& run, const std::vector<std::uint8_t>& input, OutputFault fault) {
-        context.console = open_memstream(&messages, &size);
+        context.console = console.stream;
         context.openInput = [&input](const char* path) -> std::FILE* {
             if (std::strncmp(path, "missing", 7) == 0) return nullptr;
             return fopencookie(new InputCookie{&input, 0}, "r", {readInput, nullptr, nullptr, closeInput});
@@ -77,12 +77,7 @@ struct InMemoryContext {
     InMemoryContext(const InMemoryContext&) = delete;
     InMemoryContext& operator=(const InMemoryContext&) = delete;
 
-    std::string finish() {
-        std::fclose(context.console);
-        std::string text(messages, size);
-        std::free(messages);
-        return text;
-    }
+    std::string finish() { return console.text(); }
 };
 
 }  // namespace
