@@ -8,16 +8,29 @@ namespace {
 // much; it grows only for modules whose patterns reach further.
 constexpr std::uint64_t largestFirstCapacity = std::uint64_t{16} << 20;
 
+// The size of the file behind in, where it can be known without reading:
+// a regular file, or a stream in memory, which can seek.
+std::uint64_t knownSize(std::FILE* in) {
+    struct stat status;
+    const int fd = fileno(in);
+    if (fd >= 0) {
+        const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+        return regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+    }
+    const long start = std::ftell(in);
+    if (start < 0 || std::fseek(in, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(in);
+    std::fseek(in, start, SEEK_SET);
+    return end > start ? static_cast<std::uint64_t>(end - start) : 0;
+}
+
 }  // namespace
 
 ModuleSource moduleSourceOf(std::FILE* in) {
     ModuleSource source;
     source.in = in;
-    struct stat status;
-    if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
-        source.bytes.reserve(static_cast<std::size_t>(size < largestFirstCapacity ? size : largestFirstCapacity));
-    }
+    const std::uint64_t size = knownSize(in);
+    source.bytes.reserve(static_cast<std::size_t>(size < largestFirstCapacity ? size : largestFirstCapacity));
     return source;
 }
 
