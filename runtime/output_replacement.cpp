@@ -100,7 +100,7 @@ int createTemporary(const std::string& target, bool exists, unsigned mode, Outpu
     const int flags = O_WRONLY | O_CREAT | O_EXCL | (outputMode == OutputMode::Text ? O_TEXT : O_BINARY);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(pendingOutput.temporaryPath, sizeof pendingOutput.temporaryPath, "%s%d-%u", stem.c_str(),
+        std::snprintf(pendingOutput.temporaryPath, sizeof pendingOutput.temporaryPath, "%s.%d-%u", stem.c_str(),
                       _getpid(), counter++);
         const int fd = _open(pendingOutput.temporaryPath, flags, _S_IREAD | _S_IWRITE);
         if (fd >= 0) pending = 1;
