@@ -107,9 +107,9 @@ struct NotePlace {
     std::uint8_t channel;
 };
 
-// A pattern decoded once: its rows, the notes whose fine-tuned values were
-// clamped, and the tempo state after its effects. The buffers are reused
-// from pattern to pattern.
+// A pattern decoded once: its rows and the places of the notes whose
+// fine-tuned values were clamped. The buffers are reused from pattern to
+// pattern.
 struct DecodedPattern {
     std::vector<Row> rows;
     std::vector<NotePlace> clampedNotes;
