@@ -8,15 +8,6 @@ constexpr double stepsPerMillisecond = 140.0 / 11.0;
 
 TempoState initialTempo(const ModuleHeader& header) { return {header.defaultTempo, header.defaultBpm}; }
 
-void scanPatternTempo(const ModuleImage& image, const PatternLocation& location, int channelCount,
-                      TempoState& state) {
-    const std::uint64_t cells = static_cast<std::uint64_t>(location.rowCount) * static_cast<std::uint64_t>(channelCount);
-    std::uint64_t offset = location.dataOffset;
-    // Past the end of the packed data every cell is empty.
-    for (std::uint64_t i = 0; i < cells && offset < location.dataEnd; ++i)
-        applyTempoEffect(state, decodeCell(image, offset, location.dataEnd));
-}
-
 TempoWord computeTempoWord(const TempoState& state) {
     if (state.bpm == 0) return {0xFFFF, false};
     // speed and bpm lie in 0..65535, so the quotient lies within

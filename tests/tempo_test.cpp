@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "in_memory_runs.h"
 #include "xm_module_writer.h"
 
 namespace {
@@ -56,12 +57,22 @@ std::vector<std::uint8_t> moduleWith(const std::vector<std::vector<Effect>>& pat
     return writeXmModule(m);
 }
 
-TempoState scan(const std::vector<std::uint8_t>& bytes, TempoState state, int patterns = 1) {
-    const ModuleImage image{bytes.data(), bytes.size()};
-    for (int p = 0; p < patterns; ++p) scanPatternTempo(image, locatePattern(image, p), 10, state);
-    return state;
+// The tempo words the converter writes for the module's patterns, in order.
+std::vector<std::int32_t> tempoWords(const std::vector<std::uint8_t>& bytes) {
+    const InMemoryRun run = convertInMemory(bytes, "tempo.xm", editionA);
+    EXPECT_EQ(run.status, 0) << run.messages;
+    std::vector<std::int32_t> words;
+    for (std::size_t at = run.output.find("\n.p"); at != std::string::npos; at = run.output.find("\n.p", at + 1)) {
+        const std::size_t word = run.output.find("\tdw #", at) + 5;
+        words.push_back(static_cast<std::int32_t>(std::stol(run.output.substr(word, 4), nullptr, 16)));
+    }
+    return words;
 }
 
+std::int32_t wordOf(TempoState state) { return computeTempoWord(state).value; }
+
+// The scan that sets each pattern's word: every cell of every channel, in
+// row-major order, the last effect winning for speed and BPM separately.
 TEST(TempoScan, LastEffectInRowMajorOrderWins) {
     struct Case {
         const char* what;
@@ -78,23 +89,14 @@ TEST(TempoScan, LastEffectInRowMajorOrderWins) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempoState state = scan(moduleWith({c.effects}), {6, 125});
-        EXPECT_EQ(state.speed, c.expected.speed);
-        EXPECT_EQ(state.bpm, c.expected.bpm);
+        EXPECT_EQ(tempoWords(moduleWith({c.effects})), std::vector<std::int32_t>{wordOf(c.expected)});
     }
 }
 
 TEST(TempoScan, StateCarriesAcrossPatternsAndRowlessPatternsKeepIt) {
-    const auto bytes = moduleWith({{{0, 0, 3}}, {}, {{1, 1, 0x40}}});
-    TempoState afterTwo = scan(bytes, {6, 125}, 2);
-    EXPECT_EQ(afterTwo.speed, 3);
-    EXPECT_EQ(afterTwo.bpm, 125);
-    TempoState afterThree = scan(bytes, {6, 125}, 3);
-    EXPECT_EQ(afterThree.speed, 3);
-    EXPECT_EQ(afterThree.bpm, 0x40);
-
-    TempoState rowless = scan(moduleWith({{{0, 0, 3}}}, 0), {6, 125});
-    EXPECT_EQ(rowless.speed, 6);
+    EXPECT_EQ(tempoWords(moduleWith({{{0, 0, 3}}, {}, {{1, 1, 0x40}}})),
+              (std::vector<std::int32_t>{wordOf({3, 125}), wordOf({3, 125}), wordOf({3, 0x40})}));
+    EXPECT_EQ(tempoWords(moduleWith({{{0, 0, 3}}}, 0)), std::vector<std::int32_t>{wordOf({6, 125})});
 }
 
 }  // namespace
