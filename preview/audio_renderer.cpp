@@ -109,8 +109,7 @@ bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
     Renderer renderer{rate, sink, {}, {}, 0, unitsPerSecond};
     renderer.block.reserve(blockSamples);
     const std::vector<const SongPattern*> sequence = playSequence(song, loops);
-    std::int64_t total = 0;
-    for (const SongPattern* pattern : sequence) total += patternUnits(*pattern);
+    const std::int64_t total = sequenceUnits(sequence);
     std::int64_t time = 0;
     std::size_t played = 0;
     for (const SongPattern* pattern : sequence) {
@@ -125,7 +124,5 @@ bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
 }
 
 std::int64_t renderedSamples(const Song& song, int rate, int loops) {
-    std::int64_t total = 0;
-    for (const SongPattern* pattern : playSequence(song, loops)) total += patternUnits(*pattern);
-    return sampleAt(total, rate);
+    return sampleAt(sequenceUnits(playSequence(song, loops)), rate);
 }

@@ -111,9 +111,7 @@ void printLint(const std::string& path, Bytes bytes, const EditionProfile& profi
     std::printf("\nmodule checks:%s\n", findings.empty() ? " nothing to report" : "");
     for (const LintFinding& finding : findings) {
         std::printf("  %s: %ld\n", finding.kind.c_str(), finding.count);
-        for (const std::string& place : finding.places) std::printf("    %s\n", place.c_str());
-        if (finding.count > static_cast<long>(finding.places.size()) && finding.places.size() >= 6)
-            std::printf("    ... and %ld more\n", finding.count - static_cast<long>(finding.places.size()));
+        printPlaces(stdout, finding.places, finding.unlisted);
     }
 }
 

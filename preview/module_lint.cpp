@@ -27,7 +27,7 @@ struct Findings {
     std::vector<LintFinding> kinds;
 
     explicit Findings(std::initializer_list<const char*> names) {
-        for (const char* name : names) kinds.push_back({name, 0, {}});
+        for (const char* name : names) kinds.push_back({name, 0, {}, 0});
     }
     // Counts a finding where found is true, in counts held by the caller;
     // only the first few places are written out.
@@ -109,12 +109,16 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
     }
 
     std::vector<LintFinding> result;
+    const auto keep = [&result](LintFinding& finding) {
+        finding.unlisted = finding.count - static_cast<long>(finding.places.size());
+        if (finding.count > 0) result.push_back(finding);
+    };
     for (std::size_t kind = 0; kind < Count; ++kind) {
         findings.kinds[kind].count = counts[kind];
-        if (counts[kind] > 0) result.push_back(findings.kinds[kind]);
+        keep(findings.kinds[kind]);
     }
 
-    LintFinding shared{"semitones in use that share one value (the engine cannot tell them apart)", 0, {}};
+    LintFinding shared{"semitones in use that share one value (the engine cannot tell them apart)", 0, {}, 0};
     std::array<std::bitset<97>, 256> notesOfValue{};
     for (std::size_t note = 1; note <= 96; ++note)
         if (toneNotesUsed[note] && notes[note - 1] != 0) notesOfValue[notes[note - 1]].set(note);
@@ -130,11 +134,11 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
         shared.count += 1;
         if (shared.places.size() < placesKept) shared.places.push_back(names + " are all " + std::to_string(value));
     }
-    if (shared.count > 0) result.push_back(shared);
+    keep(shared);
 
     // The tempo word each pattern gets, carried in pattern-number order as
     // the converter carries it, against the state the play order reaches.
-    LintFinding carry{"patterns whose tempo, carried in pattern-number order, differs from the play order's", 0, {}};
+    LintFinding carry{"patterns whose tempo, carried in pattern-number order, differs from the play order's", 0, {}, 0};
     const auto play = [&tempoEffects](TempoState& state, std::size_t pattern) {
         if (tempoEffects[pattern].first >= 0) state.speed = tempoEffects[pattern].first;
         if (tempoEffects[pattern].second >= 0) state.bpm = tempoEffects[pattern].second;
@@ -160,9 +164,9 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
         ++carry.count;
         if (carry.places.size() < placesKept) carry.places.push_back(text);
     }
-    if (carry.count > 0) result.push_back(carry);
+    keep(carry);
 
-    LintFinding dropped{"effects and volume-column entries the conversion drops", 0, {}};
+    LintFinding dropped{"effects and volume-column entries the conversion drops", 0, {}, 0};
     for (int type = 0; type < 256; ++type) {
         const long count = droppedEffects[static_cast<std::size_t>(type)];
         if (count == 0) continue;

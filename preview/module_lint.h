@@ -13,6 +13,7 @@ struct LintFinding {
     std::string kind;                 // what was found
     long count = 0;
     std::vector<std::string> places;  // the first few, "pattern 0c row 1f channel 3" and the like
+    long unlisted = 0;                // the findings the places leave out
 };
 
 // The findings of every kind that occurs, in a fixed order of kinds.

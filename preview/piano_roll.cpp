@@ -20,10 +20,9 @@ const char* const channelColours[8] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231
 
 void writePianoRoll(std::FILE* out, const Song& song) {
     const std::vector<const SongPattern*> sequence = playSequence(song, 1);
-    std::int64_t total = 0;
+    const std::int64_t total = sequenceUnits(sequence);
     int lowest = 200, highest = 0;
     for (const SongPattern* pattern : sequence) {
-        total += patternUnits(*pattern);
         for (const SongRow& row : pattern->rows)
             for (std::uint8_t value : row.values)
                 if (value != 0) {

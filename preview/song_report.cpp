@@ -15,12 +15,12 @@ FirstByte readAs(Edition edition, std::uint8_t byte) {
     return byte == 0x01 ? FirstByte::End : byte >= 0x02 && byte <= 0x09 ? FirstByte::Drum : FirstByte::Note;
 }
 
-void printPlaces(std::FILE* out, const std::vector<std::string>& places, std::size_t total) {
-    for (std::size_t i = 0; i < places.size(); ++i) std::fprintf(out, "    %s\n", places[i].c_str());
-    if (total > places.size()) std::fprintf(out, "    ... and %zu more\n", total - places.size());
-}
-
 }  // namespace
+
+void printPlaces(std::FILE* out, const std::vector<std::string>& places, long unlisted) {
+    for (const std::string& place : places) std::fprintf(out, "    %s\n", place.c_str());
+    if (unlisted > 0) std::fprintf(out, "    ... and %ld more\n", unlisted);
+}
 
 std::vector<MisreadRow> misreadRows(const Song& song) {
     std::vector<MisreadRow> rows;
@@ -91,7 +91,7 @@ void printSongReport(std::FILE* out, const Song& song) {
             std::snprintf(text, sizeof text, "pattern %2.2x row %2.2x channel 1", misread[i].pattern, misread[i].row);
             places.push_back(text);
         }
-        printPlaces(out, places, misread.size());
+        printPlaces(out, places, static_cast<long>(misread.size() - places.size()));
     }
     const std::vector<int> missing = missingPositions(song);
     if (!missing.empty()) {
@@ -103,6 +103,6 @@ void printSongReport(std::FILE* out, const Song& song) {
                           song.order[static_cast<std::size_t>(missing[i])]);
             places.push_back(text);
         }
-        printPlaces(out, places, missing.size());
+        printPlaces(out, places, static_cast<long>(missing.size() - places.size()));
     }
 }

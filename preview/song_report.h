@@ -24,3 +24,6 @@ std::vector<MisreadRow> misreadRows(const Song& song);
 std::vector<int> missingPositions(const Song& song);
 
 void printSongReport(std::FILE* out, const Song& song);
+
+// The first places of a finding, indented, and how many more there are.
+void printPlaces(std::FILE* out, const std::vector<std::string>& places, long unlisted);

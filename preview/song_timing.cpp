@@ -23,6 +23,12 @@ std::vector<const SongPattern*> playSequence(const Song& song, int loops) {
     return sequence;
 }
 
+std::int64_t sequenceUnits(const std::vector<const SongPattern*>& sequence) {
+    std::int64_t units = 0;
+    for (const SongPattern* pattern : sequence) units += patternUnits(*pattern);
+    return units;
+}
+
 std::int64_t sectionUnits(const Song& song, int first) {
     std::int64_t units = 0;
     for (std::size_t position = static_cast<std::size_t>(first); position < song.order.size(); ++position)

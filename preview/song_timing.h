@@ -24,6 +24,9 @@ std::int64_t patternUnits(const SongPattern& pattern);
 // naming a pattern the song does not have are skipped.
 std::vector<const SongPattern*> playSequence(const Song& song, int loops);
 
+// The length of patterns played one after another.
+std::int64_t sequenceUnits(const std::vector<const SongPattern*>& sequence);
+
 // The length of the order positions from first to the end, once.
 std::int64_t sectionUnits(const Song& song, int first);
 

@@ -37,14 +37,17 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM};
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 #endif
 
-extern "C" void removeTemporaryAndEnd(int signalNumber) {
-    if (pending) {
+void removeFile(const char* path) {
 #ifdef _WIN32
-        _unlink(pendingOutput.temporaryPath);
+    _unlink(path);
 #else
-        unlink(pendingOutput.temporaryPath);
+    unlink(path);
 #endif
-    }
+}
+
+// Removing a file is safe in a signal handler.
+extern "C" void removeTemporaryAndEnd(int signalNumber) {
+    if (pending) removeFile(pendingOutput.temporaryPath);
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -122,7 +125,7 @@ int createTemporary(const std::string& target, bool exists, unsigned mode, Outpu
     }
     if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         close(fd);
-        unlink(pendingOutput.temporaryPath);
+        removeFile(pendingOutput.temporaryPath);
         pending = 0;
         return -1;
     }
@@ -135,14 +138,6 @@ bool replaceFile(const char* temporary, const char* target) {
     return MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     return std::rename(temporary, target) == 0;
-#endif
-}
-
-void removeFile(const char* path) {
-#ifdef _WIN32
-    _unlink(path);
-#else
-    unlink(path);
 #endif
 }
 
