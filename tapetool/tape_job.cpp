@@ -1,9 +1,19 @@
 #include "tape_job.h"
 
 #include <cctype>
-#include <cstring>
 
 #include "option_table.h"
+
+namespace {
+
+// A digit's value in bases up to 16, or 16 for anything that is none.
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    const int lower = std::tolower(static_cast<unsigned char>(c));
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : 16;
+}
+
+}  // namespace
 
 std::optional<std::int32_t> parseStartValue(const char* text, std::int32_t limit) {
     int base = 10;
@@ -17,10 +27,9 @@ std::optional<std::int32_t> parseStartValue(const char* text, std::int32_t limit
     if (*text == '\0') return std::nullopt;
     std::int64_t value = 0;
     for (const char* at = text; *at != '\0'; ++at) {
-        const char* digit = std::strchr("0123456789abcdef", std::tolower(static_cast<unsigned char>(*at)));
-        const std::int64_t d = digit != nullptr && *at != '\0' ? digit - "0123456789abcdef" : base;
-        if (d >= base) return std::nullopt;
-        value = value * base + d;
+        const int digit = digitValue(*at);
+        if (digit >= base) return std::nullopt;
+        value = value * base + digit;
         if (value > limit) return std::nullopt;
     }
     return static_cast<std::int32_t>(value);

@@ -9,6 +9,7 @@
 
 #include "expected_help.h"
 #include "external_tools.h"
+#include "little_endian.h"
 #include "process_runner.h"
 #include "tape_reader.h"
 #include "tape_tool.h"
@@ -30,8 +31,8 @@ Bytes headerBlock(std::uint8_t type, const std::string& name, unsigned length, u
     Bytes block = {0x00, type};
     for (std::size_t i = 0; i < 10; ++i) block.push_back(static_cast<std::uint8_t>(i < name.size() ? name[i] : ' '));
     for (unsigned word : {length, param1, param2}) {
-        block.push_back(static_cast<std::uint8_t>(word & 0xFF));
-        block.push_back(static_cast<std::uint8_t>(word >> 8));
+        block.resize(block.size() + 2);
+        putWordLE(&block[block.size() - 2], static_cast<std::uint16_t>(word));
     }
     std::uint8_t checksum = 0;
     for (std::uint8_t b : block) checksum ^= b;
