@@ -40,7 +40,7 @@ ModuleCheck checkModule(ModuleSource& source, const char* path) {
 
     const std::uint64_t orderTableEnd = xm::orderTable + static_cast<std::uint64_t>(header.songLength);
     if (!reachBytes(source, orderTableEnd)) return refused(truncated(source, path, "Error: Module is truncated\n"));
-    if (header.patternCount == 0) return {"", layout};
+    if (header.patternCount == 0) return {"", std::move(layout)};
     const std::uint64_t firstPattern = firstPatternOffset(imageOf(source));
     if (firstPattern < orderTableEnd) return refused("Error: Module header is damaged\n");
 
@@ -61,7 +61,7 @@ ModuleCheck checkModule(ModuleSource& source, const char* path) {
         layout.patterns.push_back(location);
         offset = location.dataEnd;
     }
-    return {"", layout};
+    return {"", std::move(layout)};
 }
 
 ModuleCheck checkModule(const ModuleImage& image) {

@@ -159,7 +159,6 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
     enum class Expect { Module, Order, LoopWord, PatternLabel, TempoWord, Row } expect = Expect::Module;
     std::optional<Edition> edition;
     int editionLine = 0;
-    std::vector<std::string> orderLabels;
     bool loopPending = false;
     std::map<int, int> defined;  // pattern number -> line of its label
 
