@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::size_t blockSamples = 4096;
-constexpr std::int64_t drumBurstUnits = unitsPerSecond / 50;  // 20 ms
+constexpr std::int64_t drumBurstUnits = timeUnitsPerSecond / 50;  // 20 ms
 
 // One tone channel. Time here counts in units of 1/(560000 rate) s, in which
 // a sample lasts 560000 and half a period of value v lasts 11 v rate.
@@ -23,15 +23,16 @@ struct Channel {
     std::int64_t rise(std::int64_t x) const { return x < half ? x : 2 * half - x; }
 };
 
-// Deterministic noise for one drum code: a 16-bit LFSR seeded by the code,
-// stepping at a rate the code chooses.
+// Deterministic noise for one of the eight drums: a 16-bit LFSR seeded by
+// the drum, stepping at a rate the drum chooses.
 struct DrumNoise {
     std::uint16_t state = 1;
     std::int64_t stepUnits = 1;  // how long each noise value holds, in 1/560000 s
     std::int64_t stepsDone = 0;
 
-    explicit DrumNoise(std::uint8_t code = 0)
-        : state(static_cast<std::uint16_t>((code * 0x9E37u + 0x1234u) | 1u)), stepUnits(20 + 12 * (code % 8)) {}
+    explicit DrumNoise(int drum = 0)
+        : state(static_cast<std::uint16_t>((static_cast<unsigned>(drum) * 0x9E37u + 0x1234u) | 1u)),
+          stepUnits(20 + 12 * drum) {}
 
     // The noise value (-1 or +1) at time units since the burst began.
     int at(std::int64_t units) {
@@ -44,12 +45,13 @@ struct DrumNoise {
 };
 
 struct Renderer {
+    const EditionProfile& edition;
     int rate;
     const SampleSink& sink;
-    std::array<Channel, 8> channels{};
+    std::array<Channel, toneChannels> channels{};
     std::vector<std::int16_t> block;
     std::int64_t sample = 0;  // the next sample's index
-    std::int64_t sampleLength = unitsPerSecond;  // in the channels' time units
+    std::int64_t sampleLength = timeUnitsPerSecond;  // in the channels' time units
 
     bool emit(std::int16_t value) {
         block.push_back(value);
@@ -75,11 +77,11 @@ struct Renderer {
     }
 
     void setRow(const SongRow& row) {
-        for (std::size_t c = 0; c < 8; ++c) {
+        for (std::size_t c = 0; c < toneChannels; ++c) {
             Channel& channel = channels[c];
             if (row.values[c] == channel.value) continue;  // a held note keeps its phase
             channel.value = row.values[c];
-            channel.half = unitsPerHalfNoteStep * row.values[c] * static_cast<std::int64_t>(rate);
+            channel.half = timeUnitsPerHalfNoteStep * row.values[c] * static_cast<std::int64_t>(rate);
             channel.phase = 0;
         }
     }
@@ -88,14 +90,16 @@ struct Renderer {
     bool playRow(const SongRow& row, std::int64_t startUnits, std::int64_t endUnits) {
         setRow(row);
         const std::int64_t end = sampleAt(endUnits, rate);
-        const std::int64_t burstEnd = row.hasDrum ? sampleAt(startUnits + drumBurstUnits, rate) : sample;
-        DrumNoise noise(row.drum);
+        // A byte that is no drum code of the edition sounds no drum.
+        const int drum = row.hasDrum ? drumIndex(edition, row.drum) : -1;
+        const std::int64_t burstEnd = drum >= 0 ? sampleAt(startUnits + drumBurstUnits, rate) : sample;
+        DrumNoise noise(drum < 0 ? 0 : drum);
         const std::int64_t burstStart = sample;
         for (; sample < end; ++sample) {
             std::int16_t value = toneSample();  // the channels move on under a drum too
             if (sample < burstEnd)
                 value = static_cast<std::int16_t>(
-                    16384 * noise.at((sample - burstStart) * unitsPerSecond / rate));
+                    16384 * noise.at((sample - burstStart) * timeUnitsPerSecond / rate));
             if (!emit(value)) return false;
         }
         return true;
@@ -106,23 +110,21 @@ struct Renderer {
 
 bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
                 const std::function<void(double done)>& progress) {
-    Renderer renderer{rate, sink, {}, {}, 0, unitsPerSecond};
+    Renderer renderer{*song.edition, rate, sink, {}, {}, 0, timeUnitsPerSecond};
     renderer.block.reserve(blockSamples);
-    const std::vector<const SongPattern*> sequence = playSequence(song, loops);
-    const std::int64_t total = sequenceUnits(sequence);
+    const std::int64_t total = playedUnits(song, loops);
     std::int64_t time = 0;
     std::size_t played = 0;
-    for (const SongPattern* pattern : sequence) {
-        const std::int64_t row = rowUnits(pattern->tempoWord);
-        for (const SongRow& r : pattern->rows) {
+    const bool rendered = forEachPlayedPattern(song, loops, [&](std::size_t, const SongPattern& pattern) {
+        const std::int64_t row = rowUnits(pattern.tempoWord);
+        for (const SongRow& r : pattern.rows) {
             if (!renderer.playRow(r, time, time + row)) return false;
             time += row;
         }
         if (progress && (++played % 16 == 0) && total > 0) progress(static_cast<double>(time) / static_cast<double>(total));
-    }
-    return renderer.block.empty() || sink(renderer.block.data(), renderer.block.size());
+        return true;
+    });
+    return rendered && (renderer.block.empty() || sink(renderer.block.data(), renderer.block.size()));
 }
 
-std::int64_t renderedSamples(const Song& song, int rate, int loops) {
-    return sampleAt(sequenceUnits(playSequence(song, loops)), rate);
-}
+std::int64_t renderedSamples(const Song& song, int rate, int loops) { return sampleAt(playedUnits(song, loops), rate); }

@@ -14,7 +14,7 @@
 // Takes each block of samples; false stops the rendering.
 using SampleSink = std::function<bool(const std::int16_t* samples, std::size_t count)>;
 
-// Renders loops passes as playSequence gives them at rate samples a second.
+// Renders loops passes as forEachPlayedPattern walks them at rate samples a second.
 // Gives false when the sink refused a block. progress, when given, is told
 // the share done from time to time.
 bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,

@@ -179,20 +179,10 @@ int runKorvelplay(int argc, char** argv) {
             return fail(options.song + ": " + message);
         }
     }
-    const ParsedSong parsed = parseSongSource(text, options.song);
+    const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
+    const ParsedSong parsed = parseSongSource(text, options.song, module ? profile : asked);
     if (!parsed.error.empty()) return fail(parsed.error);
-    Song song = parsed.song;
-    if (module) {
-        song.edition = profile == &editionA ? Edition::A : Edition::B;
-    } else if (!options.edition.empty()) {
-        const Edition asked = options.edition == "a" ? Edition::A : Edition::B;
-        if (parsed.editionKnown && asked != song.edition)
-            return fail(options.song + " is a song source of edition " + editionName(song.edition) +
-                        " (its end markers say so), not of edition " + editionName(asked));
-        song.edition = asked;
-    } else if (!parsed.editionKnown) {
-        return fail(options.song + " has no pattern whose end marker tells its edition: give --edition a or b");
-    }
+    const Song& song = parsed.song;
 
     const std::string output = options.output.empty() ? defaultOutput(options.song) : options.output;
     for (const std::string& written : {options.noAudio ? std::string() : output, options.roll}) {
@@ -203,7 +193,7 @@ int runKorvelplay(int argc, char** argv) {
 
     printSongReport(stdout, song);
     if (module) {
-        if (!conversionMessages.empty()) std::printf("\nxm2korvel, edition %s, says:\n%s", editionName(song.edition),
+        if (!conversionMessages.empty()) std::printf("\nxm2korvel, edition %s, says:\n%s", song.edition->name,
                                                      conversionMessages.c_str());
         printLint(options.song, std::move(bytes), *profile);
     }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "note_table.h"
+#include "song_report.h"
 #include "song_timing.h"
 #include "tempo.h"
 
@@ -51,9 +52,9 @@ bool isDrumKey(std::uint8_t note) { return drumKeyTable[note]; }
 }  // namespace
 
 std::string trackerPlace(int pattern, int row, int channel) {
-    char text[48];
-    std::snprintf(text, sizeof text, "pattern %2.2x row %2.2x channel %d", pattern, row, channel + 1);
-    return text;
+    char text[8];
+    std::snprintf(text, sizeof text, "%2.2x", static_cast<unsigned>(pattern));
+    return trackerPlace(std::string(text), row, channel);
 }
 
 std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile) {

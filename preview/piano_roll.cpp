@@ -13,25 +13,25 @@ namespace {
 constexpr double semitoneHeight = 6.0;
 constexpr double margin = 48.0;  // left, for the note names
 constexpr double drumLane = 18.0;
-const char* const channelColours[8] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",
+const char* const channelColours[toneChannels] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",
                                        "#911eb4", "#42d4f4", "#f032e6", "#9a6324"};
 
 }  // namespace
 
 void writePianoRoll(std::FILE* out, const Song& song) {
-    const std::vector<const SongPattern*> sequence = playSequence(song, 1);
-    const std::int64_t total = sequenceUnits(sequence);
+    const std::int64_t total = playedUnits(song, 1);
     int lowest = 200, highest = 0;
-    for (const SongPattern* pattern : sequence) {
-        for (const SongRow& row : pattern->rows)
+    forEachPlayedPattern(song, 1, [&](std::size_t, const SongPattern& pattern) {
+        for (const SongRow& row : pattern.rows)
             for (std::uint8_t value : row.values)
                 if (value != 0) {
                     lowest = std::min(lowest, notePitch(value));
                     highest = std::max(highest, notePitch(value));
                 }
-    }
+        return true;
+    });
     if (highest < lowest) lowest = highest = 60;
-    const double seconds = static_cast<double>(total) / unitsPerSecond;
+    const double seconds = static_cast<double>(total) / timeUnitsPerSecond;
     double perSecond = 24.0;  // pixels
     if (seconds * perSecond > 30000.0) perSecond = 30000.0 / seconds;
     if (seconds > 0 && seconds * perSecond < 600.0) perSecond = 600.0 / seconds;
@@ -39,7 +39,7 @@ void writePianoRoll(std::FILE* out, const Song& song) {
     const double rollHeight = (highest - lowest + 1) * semitoneHeight;
     const double top = 16.0;
     const double height = top + rollHeight + drumLane + 8.0;
-    const auto x = [&](std::int64_t units) { return margin + static_cast<double>(units) / unitsPerSecond * perSecond; };
+    const auto x = [&](std::int64_t units) { return margin + static_cast<double>(units) / timeUnitsPerSecond * perSecond; };
     const auto y = [&](int pitch) { return top + (highest - pitch) * semitoneHeight; };
 
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -58,10 +58,10 @@ void writePianoRoll(std::FILE* out, const Song& song) {
     std::fprintf(out, "</g>\n");
 
     // Pattern boundaries, held notes, drums and misread rows, in one pass.
-    std::set<std::pair<int, int>> misread;
-    for (const MisreadRow& row : misreadRows(song)) misread.insert({row.pattern, row.row});
-    std::array<int, 8> held{};
-    std::array<std::int64_t, 8> since{};
+    std::set<std::pair<const SongPattern*, int>> misread;
+    for (const MisreadRow& row : misreadRows(song)) misread.insert({&song.patterns[row.pattern], row.row});
+    std::array<int, toneChannels> held{};
+    std::array<std::int64_t, toneChannels> since{};
     std::int64_t time = 0;
     const auto endNote = [&](std::size_t channel, std::int64_t until) {
         if (held[channel] == 0 || until <= since[channel]) return;
@@ -70,27 +70,31 @@ void writePianoRoll(std::FILE* out, const Song& song) {
                      channelColours[channel]);
     };
     std::fprintf(out, "<g font-family=\"monospace\" font-size=\"8\">\n");
-    for (const SongPattern* pattern : sequence) {
+    forEachPlayedPattern(song, 1, [&](std::size_t, const SongPattern& played) {
+        const SongPattern* pattern = &played;
         std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#999999\" stroke-width=\"0.5\"/>\n",
                      x(time), top, x(time), height - 4);
-        std::fprintf(out, "<text x=\"%.2f\" y=\"10\" fill=\"#666666\">%2.2x</text>\n", x(time) + 1, pattern->number);
+        std::fprintf(out, "<text x=\"%.2f\" y=\"10\" fill=\"#666666\">%s</text>\n", x(time) + 1,
+                     patternName(*pattern).c_str());
         const std::int64_t row = rowUnits(pattern->tempoWord);
         for (std::size_t r = 0; r < pattern->rows.size(); ++r, time += row) {
             const SongRow& songRow = pattern->rows[r];
-            for (std::size_t c = 0; c < 8; ++c) {
+            for (std::size_t c = 0; c < toneChannels; ++c) {
                 if (songRow.values[c] == held[c]) continue;
                 endNote(c, time);
                 held[c] = songRow.values[c];
                 since[c] = time;
             }
-            if (songRow.hasDrum)
+            const int drum = songRow.hasDrum ? drumIndex(*song.edition, songRow.drum) : -1;
+            if (drum >= 0)
                 std::fprintf(out, "<rect x=\"%.2f\" y=\"%.1f\" width=\"2\" height=\"%.1f\" fill=\"%s\"/>\n", x(time),
-                             top + rollHeight + 4, drumLane - 8, channelColours[songRow.drum % 8]);
-            if (misread.count({pattern->number, static_cast<int>(r)}) != 0)
+                             top + rollHeight + 4, drumLane - 8, channelColours[drum]);
+            if (misread.count({pattern, static_cast<int>(r)}) != 0)
                 std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#ff0000\" stroke-width=\"1.5\"/>\n",
                              x(time), top, x(time), top + rollHeight);
         }
-    }
-    for (std::size_t c = 0; c < 8; ++c) endNote(c, time);
+        return true;
+    });
+    for (std::size_t c = 0; c < toneChannels; ++c) endNote(c, time);
     std::fprintf(out, "</g>\n</svg>\n");
 }

@@ -1,9 +1,7 @@
 #include "song.h"
 
-const SongPattern* findPattern(const Song& song, int number) {
-    for (const SongPattern& pattern : song.patterns)
-        if (pattern.number == number) return &pattern;
-    return nullptr;
+std::string patternName(const SongPattern& pattern) {
+    return pattern.label.size() > 2 ? pattern.label.substr(2) : pattern.label;
 }
 
 std::uint64_t songDataSize(const Song& song) {
@@ -14,5 +12,3 @@ std::uint64_t songDataSize(const Song& song) {
     }
     return size;
 }
-
-const char* editionName(Edition edition) { return edition == Edition::A ? "A" : "B"; }

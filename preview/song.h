@@ -1,5 +1,6 @@
-// A song as its song source states it: plain data that the report, the
-// audio and the piano roll read.
+// A song as its song data states it: plain data that the report, the
+// audio, the piano roll and the tape read. Every order position is resolved
+// to its pattern once, when the song is read.
 #pragma once
 
 #include <array>
@@ -7,33 +8,44 @@
 #include <string>
 #include <vector>
 
-enum class Edition { A, B };
+#include "edition_profile.h"
 
 struct SongRow {
-    bool hasDrum;
-    std::uint8_t drum;
-    std::array<std::uint8_t, 8> values;
+    bool hasDrum;       // the row line holds a drum byte before its note values
+    std::uint8_t drum;  // that byte; 0 without one
+    std::array<std::uint8_t, toneChannels> values;
 };
 
 struct SongPattern {
-    int number;             // from its label .pNN
+    std::string label;  // as the source defines it: ".p0c"
     std::uint16_t tempoWord;
     std::vector<SongRow> rows;
 };
 
-struct Song {
-    Edition edition;
-    std::vector<int> order;  // the pattern number at each order position
-    int loopPosition;        // the order position .loop stands before
-    std::vector<SongPattern> patterns;  // in the order the source defines them
+// An order position whose word names a label the song does not define.
+// Assembling refuses such a song; playing skips the position.
+struct MissingEntry {
+    std::size_t position;
+    std::size_t label;  // into Song::undefinedLabels
 };
 
-// The pattern with that number, or null.
-const SongPattern* findPattern(const Song& song, int number);
+// What an order position plays: an index into Song::patterns, or noPattern.
+constexpr std::uint32_t noPattern = 0xFFFFFFFFu;
+
+struct Song {
+    const EditionProfile* edition;  // never null
+    std::vector<std::uint32_t> order;
+    std::size_t loopPosition;  // the position .loop stands before, always one of the order's
+    std::vector<SongPattern> patterns;  // in the order the source defines them
+    std::vector<MissingEntry> missingEntries;  // in position order
+    std::vector<std::string> undefinedLabels;  // each name once
+};
+
+// The pattern's name in messages and drawings: its label without ".p",
+// the pattern number in hex as xm2korvel writes it.
+std::string patternName(const SongPattern& pattern);
 
 // The bytes assembling the song gives: the order list's words with its
 // terminator and loop word, and per pattern its tempo word, its rows and its
 // end marker.
 std::uint64_t songDataSize(const Song& song);
-
-const char* editionName(Edition edition);

@@ -10,20 +10,23 @@
 #include "song.h"
 
 // A row whose first byte the engine reads as something else than the text
-// means: in edition B a channel-1 value of 1 to 9 (the end marker and the
-// drum codes), in edition A one of #f0 to #ff; or a drum byte that is no
-// drum code of the edition.
+// means: a note value the edition takes for a drum code or the end marker,
+// or a drum byte that is no drum code of the edition.
 struct MisreadRow {
-    int pattern;
+    std::size_t pattern;  // into Song::patterns
     int row;
 };
 
 std::vector<MisreadRow> misreadRows(const Song& song);
 
-// The order positions naming a pattern the song does not have.
-std::vector<int> missingPositions(const Song& song);
-
 void printSongReport(std::FILE* out, const Song& song);
+
+// "1 pattern", "2 patterns": count and noun, the noun with an s unless the count is 1.
+std::string counted(std::size_t count, const char* noun);
 
 // The first places of a finding, indented, and how many more there are.
 void printPlaces(std::FILE* out, const std::vector<std::string>& places, long unlisted);
+
+// Where a row or a cell stands, as trackers show it and as every line of
+// korvelplay's names it: pattern and row in hex, channel from 1.
+std::string trackerPlace(const std::string& pattern, int row, int channel = -1);

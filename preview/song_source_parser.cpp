@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -151,13 +152,22 @@ struct Parser {
 
 }  // namespace
 
-ParsedSong parseSongSource(const std::string& text, const std::string& name) {
+ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked) {
+    std::string text;
+    char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+    return parseSongSource(text, name, asked);
+}
+
+ParsedSong parseSongSource(const std::string& text, const std::string& name, const EditionProfile* asked) {
     ParsedSong result;
     Song& song = result.song;
-    song.loopPosition = -1;
+    long loopPosition = -1;
+    std::vector<std::string> orderLabels;
     Parser parser{name, 0, {}};
     enum class Expect { Module, Order, LoopWord, PatternLabel, TempoWord, Row } expect = Expect::Module;
-    std::optional<Edition> edition;
+    const EditionProfile* edition = nullptr;
     int editionLine = 0;
     bool loopPending = false;
     std::map<int, int> defined;  // pattern number -> line of its label
@@ -187,7 +197,7 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
             const View label = line.label;
             if (expect == Expect::Module && sameWord(label, "module")) {
                 expect = Expect::Order;
-            } else if (expect == Expect::Order && sameWord(label, ".loop") && song.loopPosition < 0) {
+            } else if (expect == Expect::Order && sameWord(label, ".loop") && loopPosition < 0) {
                 loopPending = true;
             } else if (expect == Expect::PatternLabel && patternLabel(label) >= 0) {
                 const int number = patternLabel(label);
@@ -195,7 +205,7 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                     parser.fail("a new pattern label, found " + std::string(label) + " a second time (first on line " +
                                 std::to_string(defined[number]) + ")");
                 defined[number] = parser.lineNumber;
-                song.patterns.push_back({number, 0, {}});
+                song.patterns.push_back({std::string(label), 0, {}});
                 expect = Expect::TempoWord;
             } else {
                 const char* wanted = expect == Expect::Module ? "the label \"module\"" :
@@ -227,12 +237,12 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                 break;
             }
             if (patternLabel(line.operands[0]) >= 0) {
-                if (loopPending) song.loopPosition = static_cast<int>(song.order.size());
+                if (loopPending) loopPosition = static_cast<long>(orderLabels.size());
                 loopPending = false;
-                song.order.push_back(patternLabel(line.operands[0]));
+                orderLabels.emplace_back(line.operands[0]);
             } else if (numberOf(line.operands[0]) == 0u) {
-                if (song.order.empty()) parser.fail("at least one order entry before \"dw 0\"");
-                if (song.loopPosition < 0) parser.fail("a \".loop\" label before one of the order entries");
+                if (orderLabels.empty()) parser.fail("at least one order entry before \"dw 0\"");
+                if (loopPosition < 0) parser.fail("a \".loop\" label before one of the order entries");
                 expect = Expect::LoopWord;
             } else {
                 parser.fail("an order entry \"dw .pNN\" or the terminator \"dw 0\", found \"" + std::string(line.operands[0]) +
@@ -273,11 +283,11 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
                                 std::string(line.operands[0]));
                     break;
                 }
-                const Edition found = marker == 0xFF ? Edition::A : Edition::B;
-                if (edition && *edition != found) {
-                    parser.fail(std::string("the end-of-pattern marker of edition ") + editionName(*edition) +
+                const EditionProfile* found = marker == 0xFF ? &editionA : &editionB;
+                if (edition != nullptr && edition != found) {
+                    parser.fail(std::string("the end-of-pattern marker of edition ") + edition->name +
                                 " as on line " + std::to_string(editionLine) + ", found edition " +
-                                editionName(found) + "'s " + std::string(line.operands[0]));
+                                found->name + "'s " + std::string(line.operands[0]));
                     break;
                 }
                 edition = found;
@@ -308,8 +318,26 @@ ParsedSong parseSongSource(const std::string& text, const std::string& name) {
         else if (expect == Expect::Order || expect == Expect::LoopWord) parser.fail("the end of the order list, \"dw 0\" and \"dw .loop\"");
         else if (expect != Expect::PatternLabel) parser.fail("the end of the last pattern, its end-of-pattern marker");
     }
+    if (parser.error.empty() && edition != nullptr && asked != nullptr && asked != edition)
+        parser.error = name + " is a song source of edition " + edition->name +
+                       " (its end markers say so), not of edition " + asked->name;
+    if (parser.error.empty() && edition == nullptr && asked == nullptr)
+        parser.error = name + " has no pattern whose end marker tells its edition: give --edition a or b";
     result.error = parser.error;
-    result.editionKnown = edition.has_value();
-    song.edition = edition.value_or(Edition::A);
+    song.edition = edition != nullptr ? edition : asked;
+    if (!result.error.empty()) return result;
+    std::unordered_map<std::string, std::uint32_t> patternOf;
+    for (std::size_t p = 0; p < song.patterns.size(); ++p) patternOf.emplace(song.patterns[p].label, static_cast<std::uint32_t>(p));
+    std::unordered_map<std::string, std::size_t> undefinedOf;
+    for (const std::string& label : orderLabels) {
+        const auto found = patternOf.find(label);
+        if (found == patternOf.end()) {
+            const auto named = undefinedOf.emplace(label, song.undefinedLabels.size());
+            if (named.second) song.undefinedLabels.push_back(label);
+            song.missingEntries.push_back({song.order.size(), named.first->second});
+        }
+        song.order.push_back(found == patternOf.end() ? noPattern : found->second);
+    }
+    song.loopPosition = static_cast<std::size_t>(loopPosition);
     return result;
 }

@@ -1,18 +1,12 @@
-// The song's time, from the converter's own tables: a note value v is a
-// period of v steps of 11/280000 s, a row lasts (tempo word - 256) steps of
-// 11/140000 s. Times are counted exactly, in units of 1/560000 s, in which
-// half a note period (5.5 v steps) and a row step are whole numbers.
+// The song's time, from the engine's clock (engine_timing.h): a note value
+// v is a period of v note steps, a row lasts (tempo word - 256) row steps.
+// Times are counted exactly, in units of 1/560000 s.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "song.h"
-
-constexpr std::int64_t unitsPerSecond = 560000;
-constexpr std::int64_t unitsPerRowStep = 44;        // 11/140000 s
-constexpr std::int64_t unitsPerHalfNoteStep = 11;   // half of 11/280000 s
 
 // A row's length; a tempo word of 256 or less gives none.
 std::int64_t rowUnits(std::uint16_t tempoWord);
@@ -20,15 +14,25 @@ std::int64_t rowUnits(std::uint16_t tempoWord);
 std::int64_t patternUnits(const SongPattern& pattern);
 
 // The patterns in play order: the order list once, then the loop section
-// (from the loop position to the end) loops - 1 more times. Order positions
-// naming a pattern the song does not have are skipped.
-std::vector<const SongPattern*> playSequence(const Song& song, int loops);
-
-// The length of patterns played one after another.
-std::int64_t sequenceUnits(const std::vector<const SongPattern*>& sequence);
+// (from the loop position to the end) loops - 1 more times, skipping the
+// positions that name no pattern. visit(position, pattern) is called for
+// each; when it gives false the walk stops and gives false. Nothing is
+// copied, so any number of loops costs no memory.
+template <typename Visit>
+bool forEachPlayedPattern(const Song& song, int loops, Visit&& visit) {
+    for (int pass = 0; pass < loops; ++pass)
+        for (std::size_t position = pass == 0 ? 0 : song.loopPosition; position < song.order.size(); ++position) {
+            const std::uint32_t pattern = song.order[position];
+            if (pattern != noPattern && !visit(position, song.patterns[pattern])) return false;
+        }
+    return true;
+}
 
 // The length of the order positions from first to the end, once.
-std::int64_t sectionUnits(const Song& song, int first);
+std::int64_t sectionUnits(const Song& song, std::size_t first);
+
+// The length of what forEachPlayedPattern walks.
+std::int64_t playedUnits(const Song& song, int loops);
 
 // The sample nearest a time, at rate samples a second.
 std::int64_t sampleAt(std::int64_t units, int rate);
@@ -36,7 +40,7 @@ std::int64_t sampleAt(std::int64_t units, int rate);
 // M:SS.mmm, rounded to the millisecond.
 std::string formatDuration(std::int64_t units);
 
-// A note value's frequency in hertz: 280000 / (11 v).
+// A note value's frequency in hertz: the note step rate over v.
 double noteFrequency(int value);
 
 // The pitch a note value sounds nearest to, in semitones numbered as MIDI

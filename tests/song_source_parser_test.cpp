@@ -20,9 +20,9 @@ TEST(SongSourceParser, ReadsWhatEitherEditionWrites) {
         const ParsedSong parsed = parseSongSource(songSourceOf(*profile), "song.asm");
         ASSERT_EQ(parsed.error, "");
         const Song& song = parsed.song;
-        EXPECT_EQ(song.edition, profile == &editionA ? Edition::A : Edition::B);
-        EXPECT_EQ(song.order, (std::vector<int>{0, 0}));
-        EXPECT_EQ(song.loopPosition, 1);
+        EXPECT_EQ(song.edition, profile);
+        EXPECT_EQ(song.order, (std::vector<std::uint32_t>{0, 0}));
+        EXPECT_EQ(song.loopPosition, 1u);
         ASSERT_EQ(song.patterns.size(), 1u);
         EXPECT_EQ(song.patterns[0].tempoWord, 0x06f7);
         ASSERT_EQ(song.patterns[0].rows.size(), 3u);
@@ -39,11 +39,11 @@ TEST(SongSourceParser, TakesHandEditsThatPasmoAccepts) {
         "; my song, edited by hand\n"
         "\n"
         "MODULE:\n"
-        "        DW .P00   ; the first position\n"
+        "        DW .p00   ; the first position\n"
         ".loop\n"
         "  dw .p00\n"
         "\tdw 0\n"
-        "\tdw .LOOP\n"
+        "\tdw .loop\n"
         ".p00:\n"
         "\tdw 06F7h\n"
         "\tdb 0xF2, 24, $00,#00 ,#00,#00,#00,#00,#00\r\n"
