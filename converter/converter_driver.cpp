@@ -63,7 +63,8 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
         return failure;
     }
     const NoteValueTable notes = buildNoteValueTable();
-    writeSongSource(out, {imageOf(source), check.layout, notes, profile, console});
+    const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
+    writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr, nullptr});
     if (!context.finishOutput(out, std::ferror(out) == 0)) {
         std::fprintf(console, "Error: Can't write file %s\n", outputName.c_str());
         return failure;

@@ -4,6 +4,7 @@
 // cell is decoded, yields 0.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,7 +47,18 @@ constexpr std::uint8_t cellHasEffectParam = 0x10;
 constexpr std::uint64_t unpackedCellLength = 5;  // note, instrument, volume, effect type, parameter
 constexpr std::uint64_t longestCell = 6;         // a flag byte and all five fields
 
+constexpr std::uint8_t highestNote = 96;  // B-7; notes run from 1, C-0
 constexpr std::uint8_t keyOff = 97;
+
+// The effects the conversion reads: E5x fine-tunes a note by x - 8; Fxx
+// sets the speed (ticks per row) below 32 and the BPM from 32 on.
+constexpr std::uint8_t extendedCommand = 0x0E;
+constexpr std::uint8_t fineTune = 0x5;  // the high nibble of an extended command's parameter
+constexpr std::uint8_t setSpeedOrBpm = 0x0F;
+constexpr std::uint8_t firstBpm = 32;
+
+// The converter's drum keys, the white keys C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5.
+constexpr std::uint8_t drumKeys[8] = {49, 51, 53, 54, 56, 58, 60, 61};
 }  // namespace xm
 
 struct ModuleHeader {
@@ -71,6 +83,23 @@ struct PatternCell {
     std::uint8_t effectParam;
     std::uint8_t volume;  // the volume column; the conversion drops it
 };
+
+inline bool isNote(std::uint8_t note) { return note >= 1 && note <= xm::highestNote; }
+
+inline bool isFineTune(const PatternCell& cell) {
+    return cell.effectType == xm::extendedCommand && (cell.effectParam >> 4) == xm::fineTune;
+}
+
+// What E5x adds to a note value.
+inline int fineTuneShift(const PatternCell& cell) { return (cell.effectParam & 0x0F) - 8; }
+
+// For each note byte, its place among the drum keys, or -1.
+constexpr std::array<std::int8_t, 256> drumKeyIndex = [] {
+    std::array<std::int8_t, 256> index{};
+    for (std::int8_t& i : index) i = -1;
+    for (std::int8_t k = 0; k < 8; ++k) index[xm::drumKeys[k]] = k;
+    return index;
+}();
 
 std::uint8_t byteAt(const ModuleImage& image, std::uint64_t offset);
 std::uint16_t wordAt(const ModuleImage& image, std::uint64_t offset);

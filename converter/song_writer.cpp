@@ -8,31 +8,19 @@
 
 namespace {
 
-constexpr std::uint8_t extendedCommand = 0x0E;
-constexpr std::uint8_t fineTune = 0x5;
 constexpr char hexDigits[] = "0123456789abcdef";
 constexpr std::size_t longestLine = 64;
-
-// For each note, its place among the drum keys C-4 D-4 E-4 F-4 G-4 A-4 B-4
-// C-5, or -1.
-constexpr std::array<std::int8_t, 256> drumKeyIndex = [] {
-    std::array<std::int8_t, 256> index{};
-    for (std::int8_t& i : index) i = -1;
-    const std::uint8_t keys[8] = {49, 51, 53, 54, 56, 58, 60, 61};
-    for (std::int8_t k = 0; k < 8; ++k) index[keys[k]] = k;
-    return index;
-}();
 
 // The song source's text on its way to the stream, handed over a block at
 // a time.
 struct SongText {
-    std::FILE* out;
+    std::FILE* out;  // null: the text goes nowhere
     std::size_t used;
     char bytes[65536];
 };
 
 void flushSongText(SongText& text) {
-    if (text.used > 0) std::fwrite(text.bytes, 1, text.used, text.out);
+    if (text.used > 0 && text.out != nullptr) std::fwrite(text.bytes, 1, text.used, text.out);
     text.used = 0;
 }
 
@@ -76,31 +64,40 @@ void writeHexLine(SongText& text, const char* prefix, std::uint32_t value, int m
 
 void writeLine(SongText& text, const char* line) { endLine(text, putText(lineSpace(text), line)); }
 
+// A warning: its line as printf formats it from the values, and its place.
+void warn(const SongContext& song, const char* format, const char* what, ConversionMessage place, int a, int b,
+          int c = 0) {
+    char line[128];
+    std::snprintf(line, sizeof line, format, a, b, c);
+    place.kind = MessageKind::Warning;
+    place.line = line;
+    place.what = what;
+    song.messages(place);
+}
+
 void writeOrderList(SongText& text, const SongContext& song) {
     const ModuleHeader& header = song.layout.header;
-    const bool restartInRange = header.restartPosition < header.songLength;
-    if (!restartInRange)
-        std::fprintf(song.console, "Warning: Restart position %2.2x is out of range, the song loops to position 00\n",
-                     header.restartPosition);
-    const int loopPosition = restartInRange ? header.restartPosition : 0;
+    const int loopPosition = loopPositionOf(header);
+    if (header.restartPosition >= header.songLength)
+        warn(song, "Warning: Restart position %2.2x is out of range, the song loops to position 00\n",
+             "restart position out of range, the song loops to position 00", {}, header.restartPosition, 0);
 
     writeLine(text, "module\n");
     for (int position = 0; position < header.songLength; ++position) {
         const int pattern = orderEntry(song.image, position);
-        if (pattern >= header.patternCount)
-            std::fprintf(song.console, "Warning: Order position %2.2x names missing pattern %2.2x\n", position,
-                         pattern);
+        if (pattern >= header.patternCount) {
+            ConversionMessage place{};
+            place.position = position;
+            place.pattern = pattern;
+            warn(song, "Warning: Order position %2.2x names missing pattern %2.2x\n", "names a missing pattern", place,
+                 position, pattern);
+        }
         if (position == loopPosition) writeLine(text, ".loop\n");
         writeHexLine(text, "\tdw .p", static_cast<std::uint32_t>(pattern), 2);
+        if (song.receiver != nullptr) song.receiver->orderEntry(position, pattern, position == loopPosition);
     }
     writeLine(text, "\tdw 0\n\tdw .loop\n");
 }
-
-// One row as the song source states it.
-struct Row {
-    std::uint8_t drum;  // 0: none
-    std::uint8_t values[8];
-};
 
 struct NotePlace {
     std::uint16_t row;
@@ -111,17 +108,15 @@ struct NotePlace {
 // fine-tuned values were clamped. The buffers are reused from pattern to
 // pattern.
 struct DecodedPattern {
-    std::vector<Row> rows;
+    std::vector<SongSourceRow> rows;
     std::vector<NotePlace> clampedNotes;
 };
-
-bool isFineTune(const PatternCell& cell) { return cell.effectType == extendedCommand && (cell.effectParam >> 4) == fineTune; }
 
 // A tone note's table entry, moved by x - 8 when its cell holds E5x and
 // held within the profile's bounds; clamped tells when it had to be.
 std::uint8_t toneValue(const EditionProfile& profile, std::uint8_t entry, const PatternCell& cell, bool& clamped) {
     if (!isFineTune(cell)) return entry;
-    std::int32_t value = entry + (cell.effectParam & 0x0F) - 8;
+    std::int32_t value = entry + fineTuneShift(cell);
     clamped = value < profile.noteFloor || value > profile.noteCeiling;
     if (value < profile.noteFloor) value = profile.noteFloor;
     if (value > profile.noteCeiling) value = profile.noteCeiling;
@@ -136,7 +131,8 @@ std::uint8_t select(bool choose, std::uint8_t a, std::uint8_t b) {
 // The one pass over a pattern's cells. Channels 1 to 8 keep their value
 // until a tone note or a key off (whatever the instrument) changes it; a
 // drum note on any channel sets the row's drum code, and the highest
-// channel with one wins; tempo effects count on every channel.
+// channel with one wins; tempo effects count on every channel. With Tally,
+// every cell is also counted for the module checks.
 //
 // The tempo and drum choices, made for every cell of every channel, are
 // masks and selects rather than branches: the cells of a pattern follow no
@@ -144,7 +140,8 @@ std::uint8_t select(bool choose, std::uint8_t a, std::uint8_t b) {
 // five), the largest module takes 14.7 ms with them against 26.3 ms with
 // plain ifs, the typical module 143 us either way. The note values of the
 // first eight channels gain nothing from it and keep plain ifs.
-void decodePattern(const SongContext& song, const PatternLocation& location, TempoState& tempo,
+template <bool Tally>
+void decodePattern(const SongContext& song, const PatternLocation& location, int pattern, TempoChange& tempo,
                    DecodedPattern& decoded) {
     // Locals, so that nothing the row loop stores can make them reload.
     const ModuleImage image = song.image;
@@ -152,18 +149,13 @@ void decodePattern(const SongContext& song, const PatternLocation& location, Tem
     const std::uint8_t drumInstrument = profile.drumInstrument;
     const int channelCount = song.layout.header.channelCount;
     const std::uint64_t end = location.dataEnd;
-    std::int32_t speed = tempo.speed;
-    std::int32_t bpm = tempo.bpm;
     decoded.rows.resize(static_cast<std::size_t>(location.rowCount));
     decoded.clampedNotes.clear();
-    Row held{};
+    SongSourceRow held{};
     std::uint64_t offset = location.dataOffset;
 
     const auto takeTempoAndDrum = [&](const PatternCell& cell, std::uint8_t drum) {
-        const std::int32_t param = cell.effectParam;
-        const std::int32_t isTempo = cell.effectType == setSpeedOrBpm;
-        speed ^= (speed ^ param) & -(isTempo & (param < 32));
-        bpm ^= (bpm ^ param) & -(isTempo & (param >= 32));
+        takeTempoEffect(tempo, cell);
         const std::int8_t key = drumKeyIndex[cell.note];
         const bool isDrum = (cell.instrument == drumInstrument) & (key >= 0);
         return select(isDrum, profile.drumCodes[static_cast<std::size_t>(key & 7)], drum);
@@ -173,13 +165,14 @@ void decodePattern(const SongContext& song, const PatternLocation& location, Tem
         std::uint8_t drum = 0;
         // Past the end of the packed data every cell is empty and changes
         // nothing: the channels not reached keep their held values.
-        for (int channel = 0; channel < 8 && offset < end; ++channel) {
+        for (int channel = 0; channel < toneChannels && offset < end; ++channel) {
             const PatternCell cell = decodeCell(image, offset, end);
+            if (Tally) tallyCell(*song.tally, cell, {pattern, row, channel}, song.notes, profile);
             drum = takeTempoAndDrum(cell, drum);
             std::uint8_t& value = held.values[channel];
             if (cell.note == xm::keyOff) {
                 value = 0;
-            } else if (cell.note >= 1 && cell.note <= 96 && isToneInstrument(profile, cell.instrument)) {
+            } else if (isNote(cell.note) && isToneInstrument(profile, cell.instrument)) {
                 bool clamped = false;
                 value = toneValue(profile, song.notes[cell.note - 1u], cell, clamped);
                 if (clamped)
@@ -187,43 +180,64 @@ void decodePattern(const SongContext& song, const PatternLocation& location, Tem
                         {static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(channel)});
             }
         }
-        for (int channel = 8; channel < channelCount && offset < end; ++channel)
-            drum = takeTempoAndDrum(decodeCell(image, offset, end), drum);
+        for (int channel = toneChannels; channel < channelCount && offset < end; ++channel) {
+            const PatternCell cell = decodeCell(image, offset, end);
+            if (Tally) tallyCell(*song.tally, cell, {pattern, row, channel}, song.notes, profile);
+            drum = takeTempoAndDrum(cell, drum);
+        }
         held.drum = drum;
         decoded.rows[static_cast<std::size_t>(row)] = held;
     }
-    tempo = {speed, bpm};
 }
 
 void writePatternBlock(SongText& text, const SongContext& song, const PatternLocation& location, int pattern,
                        TempoState& tempo, DecodedPattern& decoded) {
-    decodePattern(song, location, tempo, decoded);
+    TempoChange change;
+    if (song.tally != nullptr) decodePattern<true>(song, location, pattern, change, decoded);
+    else decodePattern<false>(song, location, pattern, change, decoded);
+    if (song.tally != nullptr) song.tally->tempoChanges.push_back(change);
+    tempo = afterPattern(tempo, change);
     // The pattern's messages come before its text: the tempo warning, then
     // the note warnings in row-major order.
     const TempoWord word = computeTempoWord(tempo);
-    if (!word.fits)
-        std::fprintf(song.console, "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n", pattern,
-                     location.rowCount, song.layout.header.channelCount);
-    for (const NotePlace& note : decoded.clampedNotes)
-        std::fprintf(song.console, "Warning: Note out of range (ptn:%2.2x row:%2.2x chn:%i)\n", pattern, note.row,
-                     note.channel);
+    if (!word.fits) {
+        ConversionMessage place{};
+        place.pattern = pattern;
+        warn(song, "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n", "tempo or BPM out of range",
+             place, pattern, location.rowCount, song.layout.header.channelCount);
+    }
+    for (const NotePlace& note : decoded.clampedNotes) {
+        ConversionMessage place{};
+        place.pattern = pattern;
+        place.row = note.row;
+        place.channel = note.channel;
+        warn(song, "Warning: Note out of range (ptn:%2.2x row:%2.2x chn:%i)\n", "note out of range", place, pattern,
+             note.row, note.channel);
+    }
+    if (song.receiver != nullptr)
+        song.receiver->pattern(pattern, static_cast<std::uint16_t>(word.value), decoded.rows.data(), decoded.rows.size());
+    if (text.out == nullptr) return;
 
     writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);
     writeHexLine(text, "\tdw #", static_cast<std::uint32_t>(word.value), 4);
-    for (const Row& row : decoded.rows) endLine(text, formatRowLine(lineSpace(text), row.drum, row.values));
+    for (const SongSourceRow& row : decoded.rows) endLine(text, formatRowLine(lineSpace(text), row.drum, row.values));
     writeHexLine(text, "\tdb #", song.profile.endMarker, 2);
 }
 
 }  // namespace
 
-char* formatRowLine(char* at, std::uint8_t drum, const std::uint8_t (&values)[8]) {
+int loopPositionOf(const ModuleHeader& header) {
+    return header.restartPosition < header.songLength ? header.restartPosition : 0;
+}
+
+char* formatRowLine(char* at, std::uint8_t drum, const std::uint8_t (&values)[toneChannels]) {
     if (drum != 0) {
         at = putHexByte(putText(at, "\tdb "), drum);
         *at++ = ',';
     } else {
         at = putText(at, "\tdb     ");
     }
-    for (std::size_t c = 0; c < 8; ++c) {
+    for (std::size_t c = 0; c < toneChannels; ++c) {
         if (c > 0) *at++ = ',';
         at = putHexByte(at, values[c]);
     }
@@ -238,6 +252,7 @@ void writeSongSource(std::FILE* out, const SongContext& song) {
     writeOrderList(text, song);
     TempoState tempo = initialTempo(song.layout.header);
     DecodedPattern decoded;
+    if (song.tally != nullptr) song.tally->tempoChanges.reserve(song.layout.patterns.size());
     for (std::size_t p = 0; p < song.layout.patterns.size(); ++p)
         writePatternBlock(text, song, song.layout.patterns[p], static_cast<int>(p), tempo, decoded);
     flushSongText(text);

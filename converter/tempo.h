@@ -13,9 +13,28 @@ struct TempoState {
 
 TempoState initialTempo(const ModuleHeader& header);
 
-// A tempo effect (0x0F) with a parameter below 32 sets the speed, any
-// other sets the BPM.
-constexpr std::uint8_t setSpeedOrBpm = 0x0F;
+// What a pattern's tempo effects do to the tempo it starts with: the last
+// speed and the last BPM it sets, -1 where it sets none. The tempo carries
+// from pattern to pattern through these.
+struct TempoChange {
+    std::int32_t speed = -1;
+    std::int32_t bpm = -1;
+};
+
+// Takes a cell's tempo effect, if it has one, without a branch: the cells
+// of a pattern follow no pattern a branch predictor could learn.
+inline void takeTempoEffect(TempoChange& change, const PatternCell& cell) {
+    const std::int32_t param = cell.effectParam;
+    const std::int32_t isTempo = cell.effectType == xm::setSpeedOrBpm;
+    change.speed ^= (change.speed ^ param) & -(isTempo & (param < xm::firstBpm));
+    change.bpm ^= (change.bpm ^ param) & -(isTempo & (param >= xm::firstBpm));
+}
+
+inline TempoState afterPattern(TempoState state, const TempoChange& change) {
+    if (change.speed >= 0) state.speed = change.speed;
+    if (change.bpm >= 0) state.bpm = change.bpm;
+    return state;
+}
 
 struct TempoWord {
     std::int32_t value;  // 256 + row length in steps of 11/140000 s, its low byte never 0

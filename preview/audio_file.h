@@ -1,13 +1,20 @@
-// The rendered song in an audio file: 16-bit mono PCM, WAV, or FLAC when
-// the name ends in ".flac", written through libsndfile in blocks and put in
-// place whole or not at all.
+// The rendered song in an audio file: 16-bit mono PCM, WAV (RF64 when the
+// song would pass the 4 GiB a WAV can hold), or FLAC, written through
+// libsndfile's virtual I/O onto a stream the run context created.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "song.h"
 
-// Gives an error text, empty on success.
-std::string writeAudioFile(const std::string& path, const Song& song, int rate, int loops,
-                           const std::function<void(double done)>& progress);
+enum class AudioFormat { Wav, Flac };
+
+// FLAC where the name ends in ".flac", in any case; WAV otherwise.
+AudioFormat audioFormatOf(const std::string& path);
+
+// Renders the song onto out. Gives an error text, empty on success; the
+// caller still closes the stream and checks that close.
+std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int rate, int loops,
+                       const std::function<void(double done)>& progress);

@@ -3,17 +3,19 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "audio_file.h"
-#include "converter_driver.h"
-#include "module_lint.h"
-#include "output_replacement.h"
+#include "module_song.h"
 #include "piano_roll.h"
+#include "prefixed_stream.h"
+#include "shown_text.h"
 #include "song_report.h"
 #include "song_source_parser.h"
 
@@ -31,29 +33,16 @@ struct Options {
     int rate = 44100;
 };
 
-int fail(const std::string& message, int status = 1) {
-    std::fprintf(stderr, "korvelplay: error: %s\n", message.c_str());
-    return status;
-}
+// Where a run prints and what it has made so far.
+struct Run {
+    const RunContext& context;
+    std::FILE* errors;
 
-using Bytes = std::vector<std::uint8_t>;
-
-// The file's bytes, or false when it cannot be read.
-bool readWhole(const std::string& path, Bytes& bytes) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
-    if (std::fseek(in, 0, SEEK_END) == 0) {
-        const long size = std::ftell(in);
-        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+    int fail(const std::string& message, int status = 1) const {
+        std::fprintf(errors, "korvelplay: error: %s\n", message.c_str());
+        return status;
     }
-    std::rewind(in);
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool read = std::ferror(in) == 0;
-    std::fclose(in);
-    return read;
-}
+};
 
 // SONG with its extension replaced by .wav, beside it.
 std::string defaultOutput(const std::string& song) {
@@ -62,63 +51,52 @@ std::string defaultOutput(const std::string& song) {
     return (dot != std::string::npos && dot > name ? song.substr(0, dot) : song) + ".wav";
 }
 
-// A memory stream's text once it is closed.
-struct MemoryText {
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = open_memstream(&bytes, &size);
-    std::string take() {
-        std::fclose(stream);
-        stream = nullptr;
-        std::string text(bytes, size);
-        std::free(bytes);
-        bytes = nullptr;
-        return text;
-    }
-    ~MemoryText() {
-        if (stream != nullptr) take();
-    }
-};
-
-// A stream over bytes already read.
-std::FILE* openBytes(const Bytes& bytes) {
-    return fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+// Whether two names reach one file, through links and however written,
+// whether or not it exists yet.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    if (a == b || std::filesystem::equivalent(a, b, ignored)) return true;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ignored), ignored);
+    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ignored), ignored);
+    return !first.empty() && first == second;
 }
 
-// The module, whose bytes are read, converted in memory exactly as that
-// edition's xm2korvel converts it; gives its status, song source and messages.
-int convertInMemory(const std::string& path, const Bytes& bytes, const EditionProfile& profile,
-                    std::string& source, std::string& messages) {
-    MemoryText console, output;
-    RunContext context;
-    context.console = console.stream;
-    context.openInput = [&bytes](const char*) { return openBytes(bytes); };
-    context.createOutput = [&output](const char*, OutputMode) { return output.stream; };
-    context.finishOutput = [](std::FILE* stream, bool keep) { return std::fflush(stream) == 0 && keep; };
-    const char* argv[] = {"xm2korvel", path.c_str(), nullptr};
-    const int status = runConverter(2, argv, profile, context);
-    source = output.take();
-    messages = console.take();
-    return status;
-}
-
-void printLint(const std::string& path, Bytes bytes, const EditionProfile& profile) {
-    ModuleSource source;
-    source.bytes = std::move(bytes);
-    const ModuleCheck check = checkModule(source, path.c_str());
-    if (!check.error.empty()) return;
-    const std::vector<LintFinding> findings = lintModule(imageOf(source), check.layout, profile);
-    std::printf("\nmodule checks:%s\n", findings.empty() ? " nothing to report" : "");
-    for (const LintFinding& finding : findings) {
-        std::printf("  %s: %ld\n", finding.kind.c_str(), finding.count);
-        printPlaces(stdout, finding.places, finding.unlisted);
+void printConversion(std::FILE* out, const ModuleSong& converted) {
+    if (converted.messageCount > 0) {
+        std::fprintf(out, "\nxm2korvel, edition %s, says: %ld %s\n", converted.song.edition->name,
+                     converted.messageCount, converted.messageCount == 1 ? "warning" : "warnings");
+        for (const ConversionMessage& message : converted.messages) {
+            std::string place;
+            if (message.position >= 0) {
+                char text[32];
+                std::snprintf(text, sizeof text, "position %2.2x", static_cast<unsigned>(message.position));
+                place = text;
+            } else if (message.row >= 0) {
+                char pattern[16];
+                std::snprintf(pattern, sizeof pattern, "%2.2x", static_cast<unsigned>(message.pattern));
+                place = trackerPlace(pattern, message.row, message.channel);
+            } else if (message.pattern >= 0) {
+                char text[32];
+                std::snprintf(text, sizeof text, "pattern %2.2x", static_cast<unsigned>(message.pattern));
+                place = text;
+            }
+            std::fprintf(out, "    %s%s%s\n", message.what.c_str(), place.empty() ? "" : ": ", place.c_str());
+        }
+        const long unlisted = converted.messageCount - static_cast<long>(converted.messages.size());
+        if (unlisted > 0) std::fprintf(out, "    ... and %ld more\n", unlisted);
+    }
+    std::fprintf(out, "\nmodule checks:%s\n", converted.findings.empty() ? " nothing to report" : "");
+    for (const LintFinding& finding : converted.findings) {
+        std::fprintf(out, "  %s: %ld\n", finding.kind.c_str(), finding.count);
+        printPlaces(out, finding.places, finding.unlisted);
     }
 }
 
 // A progress line on standard error once rendering has taken a second,
 // when standard error is a terminal.
 struct Progress {
-    bool terminal = isatty(2) != 0;
+    std::FILE* errors;
+    bool terminal = isatty(fileno(errors)) != 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shown = start;
     bool printed = false;
@@ -128,16 +106,25 @@ struct Progress {
         if (!terminal || now - start < std::chrono::seconds(1) || now - shown < std::chrono::milliseconds(200)) return;
         shown = now;
         printed = true;
-        std::fprintf(stderr, "\rkorvelplay: rendering %3d%%", static_cast<int>(done * 100));
+        std::fprintf(errors, "\rkorvelplay: rendering %3d%%", static_cast<int>(done * 100));
     }
     ~Progress() {
-        if (printed) std::fprintf(stderr, "\r%30s\r", "");
+        if (printed) std::fprintf(errors, "\r%30s\r", "");
     }
+};
+
+// One output of the run: its name, its stream while it is written.
+struct Output {
+    const char* what;  // as the report names it: "the audio"
+    std::string path;
+    OutputMode mode;
 };
 
 }  // namespace
 
-int runKorvelplay(int argc, char** argv) {
+int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
+    const Run run{context, errors};
+    std::FILE* console = context.console;
     Options options;
     CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
     app.add_option("SONG", options.song, "a song source that xm2korvel wrote, or an XM module")->required();
@@ -153,63 +140,109 @@ int runKorvelplay(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
+        std::fputs(app.help().c_str(), console);
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::printf("%s\n", version);
+        std::fprintf(console, "%s\n", version);
         return 0;
     } catch (const CLI::ParseError& error) {
-        return fail(std::string(error.what()) + " (korvelplay --help shows the options)", 2);
+        return run.fail(shownText(error.what(), 200) + " (korvelplay --help shows the options)", 2);
     }
 
-    Bytes bytes;
-    if (!readWhole(options.song, bytes)) return fail("cannot read " + options.song);
+    const std::string shownSong = shownText(options.song, 200);
+    std::vector<Output> outputs;
+    if (!options.noAudio)
+        outputs.push_back({"the audio", options.output.empty() ? defaultOutput(options.song) : options.output,
+                           OutputMode::Binary});
+    if (!options.roll.empty()) outputs.push_back({"the piano roll", options.roll, OutputMode::Text});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (sameFile(outputs[i].path, options.song))
+            return run.fail(shownText(outputs[i].path, 200) + " is the song itself: name another file to write");
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameFile(outputs[i].path, outputs[j].path))
+                return run.fail(std::string(outputs[j].what) + " and " + outputs[i].what + " both name " +
+                                shownText(outputs[i].path, 200) + ": name two files");
+    }
 
-    std::string text, conversionMessages;
-    const bool module = hasModuleSignature({bytes.data(), bytes.size()});
-    if (!module) text.assign(bytes.begin(), bytes.end());
-    const EditionProfile* profile = nullptr;
-    if (module) {
-        if (options.edition.empty()) return fail(options.song + " is an XM module: give --edition a or b to convert it", 2);
-        profile = options.edition == "a" ? &editionA : &editionB;
-        if (convertInMemory(options.song, bytes, *profile, text, conversionMessages) != 0) {
-            const std::size_t error = conversionMessages.rfind("Error: ");
-            std::string message = error == std::string::npos ? conversionMessages : conversionMessages.substr(error + 7);
-            if (!message.empty() && message.back() == '\n') message.pop_back();
-            return fail(options.song + ": " + message);
-        }
+    errno = 0;
+    std::FILE* in = context.openInput(options.song.c_str());
+    if (in == nullptr) return run.fail("cannot read " + shownSong + ": " + std::strerror(errno != 0 ? errno : ENOENT));
+    // The first bytes tell a module from a song source.
+    std::uint8_t head[xm::idTextLength];
+    const std::size_t got = std::fread(head, 1, sizeof head, in);
+    if (std::ferror(in)) {
+        const int reason = errno;
+        std::fclose(in);
+        return run.fail("cannot read " + shownSong + ": " + std::strerror(reason != 0 ? reason : EIO));
     }
     const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
-    const ParsedSong parsed = parseSongSource(text, options.song, module ? profile : asked);
-    if (!parsed.error.empty()) return fail(parsed.error);
-    const Song& song = parsed.song;
-
-    const std::string output = options.output.empty() ? defaultOutput(options.song) : options.output;
-    for (const std::string& written : {options.noAudio ? std::string() : output, options.roll}) {
-        std::error_code ignored;
-        if (!written.empty() && std::filesystem::equivalent(written, options.song, ignored))
-            return fail(written + " is the song itself: name another file to write");
-    }
-
-    printSongReport(stdout, song);
+    Song song;
+    ModuleSong converted;
+    const bool module = hasModuleSignature({head, got});
     if (module) {
-        if (!conversionMessages.empty()) std::printf("\nxm2korvel, edition %s, says:\n%s", song.edition->name,
-                                                     conversionMessages.c_str());
-        printLint(options.song, std::move(bytes), *profile);
+        if (asked == nullptr) {
+            std::fclose(in);
+            return run.fail(shownSong + " is an XM module: give --edition a or b to convert it", 2);
+        }
+        ModuleSource source;
+        source.in = in;
+        source.bytes.assign(head, head + got);
+        converted = songFromModule(source, options.song.c_str(), *asked);
+        std::fclose(in);
+        if (!converted.converted) {
+            std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
+            if (!message.empty() && message.back() == '\n') message.pop_back();
+            return run.fail(shownSong + ": " + shownText(message, 200));
+        }
+        song = std::move(converted.song);
+    } else {
+        std::FILE* text = prefixedStream(head, got, in);
+        if (text == nullptr) {
+            std::fclose(in);
+            return run.fail("cannot read " + shownSong + ": " + std::strerror(errno));
+        }
+        ParsedSong parsed = readSongSource(text, shownSong, asked);
+        std::fclose(text);
+        if (!parsed.error.empty()) return run.fail(parsed.error);
+        song = std::move(parsed.song);
     }
-    std::fflush(stdout);
 
-    if (!options.roll.empty()) {
-        std::FILE* roll = beginReplacement(options.roll.c_str(), OutputMode::Text);
-        if (roll == nullptr) return fail("cannot create " + options.roll);
-        writePianoRoll(roll, song);
-        if (!finishReplacement(roll, std::ferror(roll) == 0)) return fail("cannot write " + options.roll);
+    printSongReport(console, song);
+    if (module) printConversion(console, converted);
+    std::fflush(console);
+
+    // Every output is written whole before any comes into place.
+    bool written = true;
+    for (const Output& output : outputs) {
+        const std::string shown = shownText(output.path, 200);
+        errno = 0;
+        std::FILE* stream = context.createOutput(output.path.c_str(), output.mode);
+        if (stream == nullptr) {
+            written = false;
+            run.fail("cannot create " + shown + ": " + std::strerror(errno != 0 ? errno : EIO));
+            break;
+        }
+        std::string error;
+        if (output.mode == OutputMode::Text) {
+            writePianoRoll(stream, song);
+            if (std::fflush(stream) != 0 || std::ferror(stream)) error = std::strerror(errno != 0 ? errno : EIO);
+        } else {
+            Progress progress{errors};
+            error = writeAudio(stream, audioFormatOf(output.path), song, options.rate, options.loops,
+                               [&progress](double done) { progress(done); });
+        }
+        errno = 0;
+        if (!context.finishOutput(stream, error.empty()) && error.empty())
+            error = std::strerror(errno != 0 ? errno : EIO);
+        if (!error.empty()) {
+            written = false;
+            run.fail("cannot write " + shown + ": " + error);
+            break;
+        }
     }
-    if (!options.noAudio) {
-        Progress progress;
-        const std::string error =
-            writeAudioFile(output, song, options.rate, options.loops, [&progress](double done) { progress(done); });
-        if (!error.empty()) return fail(error);
-    }
+    if (!written) return 1;
+    for (const Output& output : outputs)
+        std::fprintf(console, "%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what,
+                     shownText(output.path, 200).c_str());
     return 0;
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::size_t placesKept = 6;
-constexpr std::uint8_t drumKeys[8] = {49, 51, 53, 54, 56, 58, 60, 61};
-
 const char* const effectNames[36] = {
     "arpeggio", "portamento up", "portamento down", "tone portamento", "vibrato", "tone portamento and volume slide",
     "vibrato and volume slide", "tremolo", "panning", "sample offset", "volume slide", "position jump",
@@ -22,102 +19,36 @@ const char* const effectNames[36] = {
     "", "", "key off", "envelope position", "", "", "", "panning slide", "", "multi retrig", "", "tremor",
     "", "", "", "extra fine portamento", "", ""};
 
+const char* const cellFindingNames[cellFindingCount] = {
+    "tone notes in channels 9 and up (they never sound)", "notes with an instrument the edition neither plays nor drums",
+    "drum-instrument notes off the eight drum keys", "tone notes from C-0 to G#-0 (value 0: silence)"};
+
+constexpr std::size_t placesKept = CellTally::placesKept;
+
 char effectLetter(int type) { return static_cast<char>(type < 10 ? '0' + type : 'A' + type - 10); }
 
-struct Findings {
-    std::vector<LintFinding> kinds;
-
-    explicit Findings(std::initializer_list<const char*> names) {
-        for (const char* name : names) kinds.push_back({name, 0, {}, 0});
-    }
-    // Counts a finding where found is true, in counts held by the caller;
-    // only the first few places are written out.
-    void count(std::size_t kind, bool found, long& counted, int pattern, int row, int channel) {
-        counted += found;
-        if (found & (counted <= static_cast<long>(placesKept))) kinds[kind].places.push_back(trackerPlace(pattern, row, channel));
-    }
-};
-
-enum Kind : std::size_t { ToneBeyondEight, IgnoredInstrument, DrumOffKeys, SilentNote, Count };
-
-// For each note byte, whether it is one of the eight drum keys.
-constexpr std::array<bool, 256> drumKeyTable = [] {
-    std::array<bool, 256> table{};
-    for (std::uint8_t key : drumKeys) table[key] = true;
-    return table;
-}();
-
-bool isDrumKey(std::uint8_t note) { return drumKeyTable[note]; }
+std::string hexNumber(int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%2.2x", static_cast<unsigned>(number));
+    return text;
+}
 
 }  // namespace
 
-std::string trackerPlace(int pattern, int row, int channel) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%2.2x", static_cast<unsigned>(pattern));
-    return trackerPlace(std::string(text), row, channel);
-}
-
-std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile) {
-    Findings findings{"tone notes in channels 9 and up (they never sound)",
-                      "notes with an instrument the edition neither plays nor drums",
-                      "drum-instrument notes off the eight drum keys", "tone notes from C-0 to G#-0 (value 0: silence)"};
-    const NoteValueTable notes = buildNoteValueTable();
-    std::array<std::uint8_t, 97> toneNotesUsed{};  // by XM note; 0 gathers what is not a tone note
-    std::array<long, 256> droppedEffects{};  // by effect type
-    // Each pattern's last speed and last BPM effect, -1 where it has none:
-    // what playing the pattern does to the tempo state.
-    std::vector<std::pair<int, int>> tempoEffects(layout.patterns.size(), {-1, -1});
-    long volumeEntries = 0;
-    long counts[Count] = {};
-    const int channels = layout.header.channelCount;
-    // Locals, so that nothing the loop stores can make them reload.
-    const InstrumentSet toneInstruments = profile.toneInstruments;
-    const std::uint8_t drum = profile.drumInstrument;
-
-    for (std::size_t p = 0; p < layout.patterns.size(); ++p) {
-        const PatternLocation& location = layout.patterns[p];
-        std::uint64_t offset = location.dataOffset;
-        const int pattern = static_cast<int>(p);
-        int lastSpeed = -1, lastBpm = -1;
-        for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row) {
-            for (int channel = 0; channel < channels && offset < location.dataEnd; ++channel) {
-                const PatternCell cell = decodeCell(image, offset, location.dataEnd);
-                // Every test is a value, not a branch: the cells follow no
-                // pattern a branch predictor could learn. Only a finding
-                // whose places are still wanted takes a branch.
-                const bool isNote = (cell.note >= 1) & (cell.note <= 96);
-                const bool tone = isNote & toneInstruments[cell.instrument];
-                const bool drumInstrument = cell.instrument == drum;
-                const bool early = channel < 8;
-                const std::uint8_t value = notes[isNote ? cell.note - 1u : 0u];
-                findings.count(ToneBeyondEight, tone & !early, counts[ToneBeyondEight], pattern, row, channel);
-                findings.count(IgnoredInstrument, isNote & !tone & !drumInstrument, counts[IgnoredInstrument], pattern, row,
-                               channel);
-                findings.count(DrumOffKeys, isNote & drumInstrument & !isDrumKey(cell.note), counts[DrumOffKeys], pattern,
-                               row, channel);
-                findings.count(SilentNote, tone & early & (value == 0), counts[SilentNote], pattern, row, channel);
-                toneNotesUsed[(tone & early) ? cell.note : 0] = 1;
-                const bool fineTune = (cell.effectType == 0x0E) & ((cell.effectParam >> 4) == 5) & tone & early;
-                const bool tempo = cell.effectType == setSpeedOrBpm;
-                const bool dropped = ((cell.effectType | cell.effectParam) != 0) & !tempo & !fineTune;
-                droppedEffects[cell.effectType] += dropped;
-                lastSpeed = tempo & (cell.effectParam < 32) ? cell.effectParam : lastSpeed;
-                lastBpm = tempo & (cell.effectParam >= 32) ? cell.effectParam : lastBpm;
-                volumeEntries += cell.volume != 0;
-            }
-        }
-        tempoEffects[p] = {lastSpeed, lastBpm};
-    }
-
+std::vector<LintFinding> lintModule(const CellTally& tally, const ModuleImage& image, const ModuleHeader& header) {
     std::vector<LintFinding> result;
     const auto keep = [&result](LintFinding& finding) {
         finding.unlisted = finding.count - static_cast<long>(finding.places.size());
         if (finding.count > 0) result.push_back(finding);
     };
-    for (std::size_t kind = 0; kind < Count; ++kind) {
-        findings.kinds[kind].count = counts[kind];
-        keep(findings.kinds[kind]);
+    for (std::size_t kind = 0; kind < cellFindingCount; ++kind) {
+        LintFinding finding{cellFindingNames[kind], tally.counts[kind], {}, 0};
+        for (const CellPlace& place : tally.places[kind])
+            finding.places.push_back(trackerPlace(hexNumber(place.pattern), place.row, place.channel));
+        keep(finding);
     }
+    const NoteValueTable notes = buildNoteValueTable();
+    const auto& toneNotesUsed = tally.toneNotesUsed;
 
     LintFinding shared{"semitones in use that share one value (the engine cannot tell them apart)", 0, {}, 0};
     std::array<std::bitset<97>, 256> notesOfValue{};
@@ -140,22 +71,19 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
     // The tempo word each pattern gets, carried in pattern-number order as
     // the converter carries it, against the state the play order reaches.
     LintFinding carry{"patterns whose tempo, carried in pattern-number order, differs from the play order's", 0, {}, 0};
-    const auto play = [&tempoEffects](TempoState& state, std::size_t pattern) {
-        if (tempoEffects[pattern].first >= 0) state.speed = tempoEffects[pattern].first;
-        if (tempoEffects[pattern].second >= 0) state.bpm = tempoEffects[pattern].second;
-    };
+    const std::vector<TempoChange>& changes = tally.tempoChanges;
     std::vector<TempoWord> written;
-    TempoState numbered = initialTempo(layout.header);
-    for (std::size_t pattern = 0; pattern < layout.patterns.size(); ++pattern) {
-        play(numbered, pattern);
+    TempoState numbered = initialTempo(header);
+    for (const TempoChange& change : changes) {
+        numbered = afterPattern(numbered, change);
         written.push_back(computeTempoWord(numbered));
     }
-    TempoState played = initialTempo(layout.header);
+    TempoState played = initialTempo(header);
     std::set<int> reported;
-    for (int position = 0; position < layout.header.songLength; ++position) {
+    for (int position = 0; position < header.songLength; ++position) {
         const int pattern = orderEntry(image, position);
-        if (pattern >= static_cast<int>(layout.patterns.size())) continue;
-        play(played, static_cast<std::size_t>(pattern));
+        if (pattern >= static_cast<int>(changes.size())) continue;
+        played = afterPattern(played, changes[static_cast<std::size_t>(pattern)]);
         const TempoWord heard = computeTempoWord(played);
         if (heard.value == written[static_cast<std::size_t>(pattern)].value || !reported.insert(pattern).second) continue;
         char text[96];
@@ -169,7 +97,7 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
 
     LintFinding dropped{"effects and volume-column entries the conversion drops", 0, {}, 0};
     for (int type = 0; type < 256; ++type) {
-        const long count = droppedEffects[static_cast<std::size_t>(type)];
+        const long count = tally.droppedEffects[static_cast<std::size_t>(type)];
         if (count == 0) continue;
         dropped.count += count;
         const char* name = type < 36 ? effectNames[type] : "";
@@ -178,9 +106,9 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
                       name, *name ? ")" : "", count);
         dropped.places.push_back(text);
     }
-    if (volumeEntries > 0) {
-        dropped.count += volumeEntries;
-        dropped.places.push_back("volume column: " + std::to_string(volumeEntries));
+    if (tally.volumeEntries > 0) {
+        dropped.count += tally.volumeEntries;
+        dropped.places.push_back("volume column: " + std::to_string(tally.volumeEntries));
     }
     if (dropped.count > 0) result.push_back(dropped);
     return result;

@@ -1,12 +1,12 @@
 // What an XM module holds that the conversion loses or that surprises a
-// musician, found from the module itself, each kind with a count and its
-// first places as trackers show them.
+// musician, from the tally the conversion kept of its cells: each kind
+// with a count and its first places as trackers show them.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "edition_profile.h"
+#include "cell_tally.h"
 #include "module_check.h"
 
 struct LintFinding {
@@ -16,8 +16,6 @@ struct LintFinding {
     long unlisted = 0;                // the findings the places leave out
 };
 
-// The findings of every kind that occurs, in a fixed order of kinds.
-std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile);
-
-// Where a cell stands, as trackers show it: pattern and row in hex, channel from 1.
-std::string trackerPlace(int pattern, int row, int channel);
+// The findings of every kind that occurs, in a fixed order of kinds. The
+// order table is read from image.
+std::vector<LintFinding> lintModule(const CellTally& tally, const ModuleImage& image, const ModuleHeader& header);

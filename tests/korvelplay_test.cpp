@@ -249,6 +249,7 @@ TEST_F(Korvelplay, DrawsAPianoRollThatRenders) {
 TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
     writeFile(dir.file("a.asm"), songOf({0x18}, 0x06f7));
     writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    fs::create_directory(dir.path / "folder");
     writeFile(dir.file("bad.asm"), std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #06f7\n\tdb 1,2\n"));
     struct Case {
         std::vector<std::string> args;
@@ -256,7 +257,11 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         const char* error;
     };
     const Case cases[] = {
-        {{"missing.asm"}, 1, "korvelplay: error: cannot read missing.asm\n"},
+        {{"missing.asm"}, 1, "korvelplay: error: cannot read missing.asm: No such file or directory\n"},
+        {{"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory\n"},
+        {{"a\x1b[2J.asm"}, 1, "korvelplay: error: cannot read a?[2J.asm: No such file or directory\n"},
+        {{"a.asm", "-o", "x.wav", "--roll", "./x.wav"}, 1,
+         "korvelplay: error: the audio and the piano roll both name ./x.wav: name two files\n"},
         {{"bad.asm"}, 1, "korvelplay: error: bad.asm:8: a row needs 8 note values, found 2\n"},
         {{"a.asm", "--edition", "b"}, 1,
          "korvelplay: error: a.asm is a song source of edition A (its end markers say so), not of edition B\n"},
@@ -279,6 +284,7 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         EXPECT_FALSE(fs::exists(dir.path / "a.wav"));
         EXPECT_FALSE(fs::exists(dir.path / "bad.wav"));
         EXPECT_FALSE(fs::exists(dir.path / "song.wav"));
+        EXPECT_FALSE(fs::exists(dir.path / "x.wav"));
         EXPECT_EQ(readText(dir.file("a.asm")), songOf({0x18}, 0x06f7));
     }
     const ProcessResult help = run({"--help"});

@@ -1,0 +1,29 @@
+#include "module_conversion.h"
+
+#include <cstdio>
+
+ConversionMessage checkError(const ModuleCheck& check) {
+    ConversionMessage message{};
+    message.kind = MessageKind::Error;
+    message.line = check.error;
+    // "Error: Not XM module\n" states "not XM module".
+    std::string what = check.error.substr(check.error.rfind("Error: ", 0) == 0 ? 7 : 0);
+    if (!what.empty() && what.back() == '\n') what.pop_back();
+    if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z') what[0] = static_cast<char>(what[0] - 'A' + 'a');
+    message.what = what;
+    unsigned pattern = 0;
+    if (std::sscanf(check.error.c_str(), "Error: Pattern %x", &pattern) == 1) message.pattern = static_cast<int>(pattern);
+    return message;
+}
+
+bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, std::FILE* songSource,
+                   const MessageSink& messages, CellTally* tally, const SongReceiver* receiver) {
+    const ModuleCheck check = checkModule(source, path);
+    if (!check.error.empty()) {
+        messages(checkError(check));
+        return false;
+    }
+    const NoteValueTable notes = buildNoteValueTable();
+    writeSongSource(songSource, {imageOf(source), check.layout, notes, profile, messages, tally, receiver});
+    return true;
+}

@@ -1,0 +1,67 @@
+#include "module_song.h"
+
+#include <cstdio>
+
+#include "module_conversion.h"
+
+namespace {
+
+std::string patternLabel(int pattern) {
+    char text[16];
+    std::snprintf(text, sizeof text, ".p%2.2x", static_cast<unsigned>(pattern));
+    return text;
+}
+
+}  // namespace
+
+ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile) {
+    ModuleSong result;
+    Song& song = result.song;
+    song.edition = &profile;
+    song.loopPosition = 0;
+    // Order positions name pattern numbers; the patterns arrive in number
+    // order, so a pattern's number is its index.
+    std::vector<int> orderNumbers;
+    SongReceiver receiver;
+    receiver.orderEntry = [&](int position, int pattern, bool loopStart) {
+        orderNumbers.push_back(pattern);
+        if (loopStart) song.loopPosition = static_cast<std::size_t>(position);
+    };
+    receiver.pattern = [&](int pattern, std::uint16_t tempoWord, const SongSourceRow* rows, std::size_t count) {
+        SongPattern& added = song.patterns.emplace_back(SongPattern{patternLabel(pattern), tempoWord, {}});
+        added.rows.reserve(count);
+        for (std::size_t r = 0; r < count; ++r) {
+            SongRow row{rows[r].drum != 0, rows[r].drum, {}};
+            for (int c = 0; c < toneChannels; ++c) row.values[static_cast<std::size_t>(c)] = rows[r].values[c];
+            added.rows.push_back(row);
+        }
+    };
+    const MessageSink messages = [&result](const ConversionMessage& message) {
+        if (message.kind == MessageKind::Error) {
+            result.error = message;
+            return;
+        }
+        if (result.messages.size() < messagesKept) result.messages.push_back(message);
+        ++result.messageCount;
+    };
+    CellTally tally;
+    result.converted = convertModule(source, path, profile, nullptr, messages, &tally, &receiver);
+    if (!result.converted) return result;
+
+    for (std::size_t position = 0; position < orderNumbers.size(); ++position) {
+        const int number = orderNumbers[position];
+        if (number < static_cast<int>(song.patterns.size())) {
+            song.order.push_back(static_cast<std::uint32_t>(number));
+            continue;
+        }
+        // Each missing pattern's label once, in the order first named.
+        const std::string label = patternLabel(number);
+        std::size_t index = 0;
+        while (index < song.undefinedLabels.size() && song.undefinedLabels[index] != label) ++index;
+        if (index == song.undefinedLabels.size()) song.undefinedLabels.push_back(label);
+        song.missingEntries.push_back({position, index});
+        song.order.push_back(noPattern);
+    }
+    result.findings = lintModule(tally, imageOf(source), readModuleHeader(imageOf(source)));
+    return result;
+}

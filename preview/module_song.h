@@ -1,0 +1,26 @@
+// A song read straight from an XM module: the module is converted once, as
+// that edition's xm2korvel converts it, and the song, the converter's
+// messages and the module checks come out of that one pass, without the
+// song source's text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "conversion_message.h"
+#include "module_lint.h"
+#include "module_source.h"
+#include "song.h"
+
+struct ModuleSong {
+    bool converted = false;
+    ConversionMessage error;                   // the failed check, when not converted
+    Song song;
+    std::vector<ConversionMessage> messages;   // the first messagesKept warnings
+    long messageCount = 0;                     // all of them
+    std::vector<LintFinding> findings;
+};
+
+constexpr std::size_t messagesKept = 20;
+
+ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile);
