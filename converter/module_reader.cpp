@@ -38,12 +38,6 @@ PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t header
     return location;
 }
 
-PatternLocation locatePattern(const ModuleImage& image, int pattern) {
-    PatternLocation location = readPatternHeader(image, firstPatternOffset(image));
-    for (int p = 0; p < pattern; ++p) location = readPatternHeader(image, location.dataEnd);
-    return location;
-}
-
 void copyCellAtEdge(const ModuleImage& image, std::uint64_t offset, std::uint64_t dataEnd,
                     std::uint8_t (&cell)[xm::longestCell]) {
     for (std::uint64_t i = 0; i < xm::longestCell; ++i)

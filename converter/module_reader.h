@@ -118,9 +118,6 @@ std::uint64_t firstPatternOffset(const ModuleImage& image);
 // The pattern whose header begins at headerOffset.
 PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t headerOffset);
 
-// Pattern p, found by walking the headers of patterns 0 to p - 1.
-PatternLocation locatePattern(const ModuleImage& image, int pattern);
-
 // Decodes the cell whose bytes begin at cell (at least longestCell of
 // them) and moves offset past it.
 inline PatternCell decodeCellBytes(const std::uint8_t* cell, std::uint64_t& offset) {

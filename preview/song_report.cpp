@@ -84,6 +84,7 @@ void printSongReport(std::FILE* out, const Song& song) {
             std::fprintf(out, "assembled at %u: the song data would end at %llu, past 65535: it does not fit\n", origin,
                          static_cast<unsigned long long>(end));
     }
+    std::fprintf(out, "places below: pattern and row in hex, channel from 1, as trackers show them\n");
 
     const std::vector<MisreadRow> misread = misreadRows(song);
     if (!misread.empty()) {

@@ -1,3 +1,4 @@
+#include "pattern_locator.h"
 #include "module_check.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern_locator.h"
 #include "external_tools.h"
 #include "little_endian.h"
 #include "module_reader.h"
