@@ -1,4 +1,3 @@
-#include "pattern_locator.h"
 #include "module_check.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "little_endian.h"
+#include "pattern_locator.h"
 #include "xm_module_writer.h"
 
 namespace {

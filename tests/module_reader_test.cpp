@@ -1,10 +1,10 @@
-#include "pattern_locator.h"
 #include "module_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "pattern_locator.h"
 #include "xm_module_writer.h"
 
 namespace {

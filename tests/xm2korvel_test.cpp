@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pattern_locator.h"
 #include "external_tools.h"
 #include "little_endian.h"
 #include "module_reader.h"
+#include "pattern_locator.h"
 #include "process_runner.h"
 #include "temp_dir.h"
 #include "worked_example.h"
