@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "edition_profile.h"
-#include "module_reader.h"
-#include "note_table.h"
+#include "cell_rules.h"
 #include "tempo.h"
 
 struct CellPlace {
@@ -17,8 +15,6 @@ struct CellPlace {
     int row;
     int channel;  // from 0
 };
-
-enum CellFinding : std::size_t { ToneBeyondEight, IgnoredInstrument, DrumOffKeys, SilentNote, cellFindingCount };
 
 struct CellTally {
     static constexpr std::size_t placesKept = 6;
@@ -30,29 +26,45 @@ struct CellTally {
     std::vector<TempoChange> tempoChanges;   // by pattern number
 };
 
-// Counts one cell. Every test is a value, not a branch: the cells follow no
-// pattern a branch predictor could learn. Only a finding whose places are
-// still wanted takes a branch.
-inline void tallyCell(CellTally& tally, const PatternCell& cell, const CellPlace& place, const NoteValueTable& notes,
-                      const EditionProfile& profile) {
-    const bool note = isNote(cell.note);
-    const bool tone = note & isToneInstrument(profile, cell.instrument);
-    const bool drumInstrument = cell.instrument == profile.drumInstrument;
-    const bool early = place.channel < toneChannels;
-    const std::uint8_t value = notes[note ? cell.note - 1u : 0u];
-    const bool beyondEight = tone & !early;
-    const bool ignored = note & !tone & !drumInstrument;
-    const bool offKeys = note & drumInstrument & (drumKeyIndex[cell.note] < 0);
-    const bool silent = tone & early & (value == 0);
-    const bool found[cellFindingCount] = {beyondEight, ignored, offKeys, silent};
-    for (std::size_t kind = 0; kind < cellFindingCount; ++kind) {
-        tally.counts[kind] += found[kind];
-        if (found[kind] & (tally.counts[kind] <= static_cast<long>(CellTally::placesKept)))
-            tally.places[kind].push_back(place);
+// The counts while the cells pass, added into the tally at the end: plain
+// histograms, which a cell adds one to without a test, and the few
+// counts that can stay in registers.
+struct CellCounter {
+    std::array<long, 2 * toneInPlay> cells{};  // by the kinds a cell shows, + 16 for one with a volume
+    std::array<long, 256> effects{};           // by effect type, every cell with an effect
+    long keptFineTunes = 0;                    // fine-tunes of sounding tone notes, which the conversion reads
+    unsigned placesWanted = (1u << cellFindingCount) - 1;  // one bit per kind whose places are not all kept
+};
+
+// Counts one cell. Only a finding whose places are still wanted takes a
+// branch: the cells follow no pattern a branch predictor could learn.
+inline void tallyCell(CellTally& tally, CellCounter& counter, const CellRules& rules, const PatternCell& cell,
+                      const CellPlace& place, bool late) {
+    const unsigned shows = rules.shows[late][rules.roleIndex[cell.instrument] + rules.noteKind[cell.note]];
+    const unsigned found = shows & (toneInPlay - 1);
+    ++counter.cells[found | (cell.volume != 0 ? toneInPlay : 0)];
+    if ((found & counter.placesWanted) != 0)
+        for (std::size_t kind = 0; kind < cellFindingCount; ++kind) {
+            if (((found & counter.placesWanted) >> kind & 1u) == 0) continue;
+            std::vector<CellPlace>& places = tally.places[kind];
+            places.push_back(place);
+            if (places.size() == CellTally::placesKept) counter.placesWanted &= ~(1u << kind);
+        }
+    const bool sounding = (shows & toneInPlay) != 0;
+    tally.toneNotesUsed[sounding ? cell.note : 0] = true;
+    counter.effects[cell.effectType] += (cell.effectType | cell.effectParam) != 0;
+    counter.keptFineTunes += sounding & isFineTune(cell);
+}
+
+// Adds one pass's counts into the tally. The conversion reads every tempo
+// effect and the fine-tunes of sounding notes; it drops every other effect.
+inline void addCounts(CellTally& tally, const CellCounter& counter) {
+    for (std::size_t bucket = 0; bucket < counter.cells.size(); ++bucket) {
+        for (std::size_t kind = 0; kind < cellFindingCount; ++kind)
+            if ((bucket >> kind) & 1u) tally.counts[kind] += counter.cells[bucket];
+        if (bucket & toneInPlay) tally.volumeEntries += counter.cells[bucket];
     }
-    tally.toneNotesUsed[(tone & early) ? cell.note : 0] = true;
-    const bool fineTune = isFineTune(cell) & tone & early;
-    const bool tempo = cell.effectType == xm::setSpeedOrBpm;
-    tally.droppedEffects[cell.effectType] += ((cell.effectType | cell.effectParam) != 0) & !tempo & !fineTune;
-    tally.volumeEntries += cell.volume != 0;
+    for (std::size_t type = 0; type < counter.effects.size(); ++type)
+        if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += counter.effects[type];
+    tally.droppedEffects[xm::extendedCommand] -= counter.keptFineTunes;
 }

@@ -141,24 +141,25 @@ std::uint8_t select(bool choose, std::uint8_t a, std::uint8_t b) {
 // plain ifs, the typical module 143 us either way. The note values of the
 // first eight channels gain nothing from it and keep plain ifs.
 template <bool Tally>
-void decodePattern(const SongContext& song, const PatternLocation& location, int pattern, TempoChange& tempo,
-                   DecodedPattern& decoded) {
+void decodePattern(const SongContext& song, const CellRules& rules, CellCounter& counter,
+                   const PatternLocation& location, int pattern, TempoChange& change, DecodedPattern& decoded) {
     // Locals, so that nothing the row loop stores can make them reload.
     const ModuleImage image = song.image;
     const EditionProfile& profile = song.profile;
     const std::uint8_t drumInstrument = profile.drumInstrument;
+    const std::array<std::uint8_t, 256>& drumCodeOf = rules.drumCodeOfNote;
     const int channelCount = song.layout.header.channelCount;
     const std::uint64_t end = location.dataEnd;
     decoded.rows.resize(static_cast<std::size_t>(location.rowCount));
     decoded.clampedNotes.clear();
+    TempoChange tempo = change;
     SongSourceRow held{};
     std::uint64_t offset = location.dataOffset;
 
     const auto takeTempoAndDrum = [&](const PatternCell& cell, std::uint8_t drum) {
         takeTempoEffect(tempo, cell);
-        const std::int8_t key = drumKeyIndex[cell.note];
-        const bool isDrum = (cell.instrument == drumInstrument) & (key >= 0);
-        return select(isDrum, profile.drumCodes[static_cast<std::size_t>(key & 7)], drum);
+        const std::uint8_t code = select(cell.instrument == drumInstrument, drumCodeOf[cell.note], 0);
+        return select(code != 0, code, drum);
     };
 
     for (int row = 0; row < location.rowCount; ++row) {
@@ -167,7 +168,7 @@ void decodePattern(const SongContext& song, const PatternLocation& location, int
         // nothing: the channels not reached keep their held values.
         for (int channel = 0; channel < toneChannels && offset < end; ++channel) {
             const PatternCell cell = decodeCell(image, offset, end);
-            if (Tally) tallyCell(*song.tally, cell, {pattern, row, channel}, song.notes, profile);
+            if (Tally) tallyCell(*song.tally, counter, rules, cell, {pattern, row, channel}, false);
             drum = takeTempoAndDrum(cell, drum);
             std::uint8_t& value = held.values[channel];
             if (cell.note == xm::keyOff) {
@@ -182,19 +183,20 @@ void decodePattern(const SongContext& song, const PatternLocation& location, int
         }
         for (int channel = toneChannels; channel < channelCount && offset < end; ++channel) {
             const PatternCell cell = decodeCell(image, offset, end);
-            if (Tally) tallyCell(*song.tally, cell, {pattern, row, channel}, song.notes, profile);
+            if (Tally) tallyCell(*song.tally, counter, rules, cell, {pattern, row, channel}, true);
             drum = takeTempoAndDrum(cell, drum);
         }
         held.drum = drum;
         decoded.rows[static_cast<std::size_t>(row)] = held;
     }
+    change = tempo;
 }
 
-void writePatternBlock(SongText& text, const SongContext& song, const PatternLocation& location, int pattern,
-                       TempoState& tempo, DecodedPattern& decoded) {
+void writePatternBlock(SongText& text, const SongContext& song, const CellRules& rules, CellCounter& counter,
+                       const PatternLocation& location, int pattern, TempoState& tempo, DecodedPattern& decoded) {
     TempoChange change;
-    if (song.tally != nullptr) decodePattern<true>(song, location, pattern, change, decoded);
-    else decodePattern<false>(song, location, pattern, change, decoded);
+    if (song.tally != nullptr) decodePattern<true>(song, rules, counter, location, pattern, change, decoded);
+    else decodePattern<false>(song, rules, counter, location, pattern, change, decoded);
     if (song.tally != nullptr) song.tally->tempoChanges.push_back(change);
     tempo = afterPattern(tempo, change);
     // The pattern's messages come before its text: the tempo warning, then
@@ -252,8 +254,11 @@ void writeSongSource(std::FILE* out, const SongContext& song) {
     writeOrderList(text, song);
     TempoState tempo = initialTempo(song.layout.header);
     DecodedPattern decoded;
+    const CellRules rules = cellRulesOf(song.profile, song.notes);
+    CellCounter counter;
     if (song.tally != nullptr) song.tally->tempoChanges.reserve(song.layout.patterns.size());
     for (std::size_t p = 0; p < song.layout.patterns.size(); ++p)
-        writePatternBlock(text, song, song.layout.patterns[p], static_cast<int>(p), tempo, decoded);
+        writePatternBlock(text, song, rules, counter, song.layout.patterns[p], static_cast<int>(p), tempo, decoded);
+    if (song.tally != nullptr) addCounts(*song.tally, counter);
     flushSongText(text);
 }

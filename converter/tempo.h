@@ -2,6 +2,7 @@
 // word that the engine takes for them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "module_reader.h"
@@ -16,23 +17,26 @@ TempoState initialTempo(const ModuleHeader& header);
 // What a pattern's tempo effects do to the tempo it starts with: the last
 // speed and the last BPM it sets, -1 where it sets none. The tempo carries
 // from pattern to pattern through these.
+enum TempoSlot : std::size_t { NoTempo, Speed, Bpm };
+
 struct TempoChange {
-    std::int32_t speed = -1;
-    std::int32_t bpm = -1;
+    std::array<std::int32_t, 3> slot{-1, -1, -1};  // by TempoSlot; NoTempo's takes what sets neither
 };
 
-// Takes a cell's tempo effect, if it has one, without a branch: the cells
-// of a pattern follow no pattern a branch predictor could learn.
-inline void takeTempoEffect(TempoChange& change, const PatternCell& cell) {
-    const std::int32_t param = cell.effectParam;
-    const std::int32_t isTempo = cell.effectType == xm::setSpeedOrBpm;
-    change.speed ^= (change.speed ^ param) & -(isTempo & (param < xm::firstBpm));
-    change.bpm ^= (change.bpm ^ param) & -(isTempo & (param >= xm::firstBpm));
+// Which slot a cell's effect parameter goes to.
+inline TempoSlot tempoSlotOf(const PatternCell& cell) {
+    const unsigned isTempo = cell.effectType == xm::setSpeedOrBpm;
+    return static_cast<TempoSlot>(isTempo + (isTempo & (cell.effectParam >= xm::firstBpm)));
 }
 
+// Takes a cell's tempo effect, if it has one, with one store and no
+// branch: the cells of a pattern follow no pattern a branch predictor could
+// learn.
+inline void takeTempoEffect(TempoChange& change, const PatternCell& cell) { change.slot[tempoSlotOf(cell)] = cell.effectParam; }
+
 inline TempoState afterPattern(TempoState state, const TempoChange& change) {
-    if (change.speed >= 0) state.speed = change.speed;
-    if (change.bpm >= 0) state.bpm = change.bpm;
+    if (change.slot[Speed] >= 0) state.speed = change.slot[Speed];
+    if (change.slot[Bpm] >= 0) state.bpm = change.slot[Bpm];
     return state;
 }
 
