@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "converter_messages.h"
 #include "module_check.h"
 #include "note_table.h"
 #include "song_writer.h"
@@ -41,7 +42,7 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     const char* path = argv[1];
     std::FILE* in = context.openInput(path);
     if (in == nullptr) {
-        std::fprintf(console, "Error: Can't open file %s\n", path);
+        std::fprintf(console, converterMessage::cantOpen, path);
         return failure;
     }
     ModuleSource source = moduleSourceOf(in);
@@ -53,20 +54,20 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     }
 
     if (fileNameTooShort(path)) {
-        std::fprintf(console, "Error: File name %s is too short\n", path);
+        std::fprintf(console, converterMessage::shortName, path);
         return failure;
     }
     const std::string outputName = makeOutputName(path);
     std::FILE* out = context.createOutput(outputName.c_str(), OutputMode::Text);
     if (out == nullptr) {
-        std::fprintf(console, "Error: Can't create file %s\n", outputName.c_str());
+        std::fprintf(console, converterMessage::cantCreate, outputName.c_str());
         return failure;
     }
     const NoteValueTable notes = buildNoteValueTable();
     const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
     writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr, nullptr});
     if (!context.finishOutput(out, std::ferror(out) == 0)) {
-        std::fprintf(console, "Error: Can't write file %s\n", outputName.c_str());
+        std::fprintf(console, converterMessage::cantWrite, outputName.c_str());
         return failure;
     }
     return 0;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "converter_messages.h"
+
 namespace {
 
-ModuleCheck refused(std::string message) { return {std::move(message), {}}; }
+ModuleCheck refused(std::string message, int pattern = -1) { return {std::move(message), pattern, {}}; }
 
 std::string patternMessage(const char* format, int pattern) {
     char line[64];
@@ -16,7 +18,7 @@ std::string patternMessage(const char* format, int pattern) {
 // Truncation as the module shows it, or the read failure behind it.
 std::string truncated(const ModuleSource& source, const char* path, std::string message) {
     if (!source.readFailed) return message;
-    const char* const format = "Error: Can't read file %s\n";
+    const char* const format = converterMessage::cantRead;
     std::string line(std::strlen(format) + std::strlen(path), '\0');
     line.resize(static_cast<std::size_t>(std::snprintf(&line[0], line.size(), format, path)));
     return line;
@@ -27,22 +29,22 @@ std::string truncated(const ModuleSource& source, const char* path, std::string 
 ModuleCheck checkModule(ModuleSource& source, const char* path) {
     const bool signatureIn = reachBytes(source, xm::idTextLength);
     if (!signatureIn && source.readFailed) return refused(truncated(source, path, ""));
-    if (!hasModuleSignature(imageOf(source))) return refused("Error: Not XM module\n");
-    if (!reachBytes(source, xm::orderTable)) return refused(truncated(source, path, "Error: Module is truncated\n"));
+    if (!hasModuleSignature(imageOf(source))) return refused(converterMessage::notXm);
+    if (!reachBytes(source, xm::orderTable)) return refused(truncated(source, path, converterMessage::truncated));
 
     ModuleLayout layout;
     layout.header = readModuleHeader(imageOf(source));
     const ModuleHeader& header = layout.header;
-    if (header.songLength == 0) return refused("Error: Module should have at least one order position\n");
-    if (header.channelCount < 8) return refused("Error: Module should have at least eight channels\n");
+    if (header.songLength == 0) return refused(converterMessage::noOrder);
+    if (header.channelCount < 8) return refused(converterMessage::fewChannels);
     if (header.songLength > xm::orderTableSize)
-        return refused("Error: Module should have at most 256 order positions\n");
+        return refused(converterMessage::longOrder);
 
     const std::uint64_t orderTableEnd = xm::orderTable + static_cast<std::uint64_t>(header.songLength);
-    if (!reachBytes(source, orderTableEnd)) return refused(truncated(source, path, "Error: Module is truncated\n"));
-    if (header.patternCount == 0) return {"", std::move(layout)};
+    if (!reachBytes(source, orderTableEnd)) return refused(truncated(source, path, converterMessage::truncated));
+    if (header.patternCount == 0) return {"", -1, std::move(layout)};
     const std::uint64_t firstPattern = firstPatternOffset(imageOf(source));
-    if (firstPattern < orderTableEnd) return refused("Error: Module header is damaged\n");
+    if (firstPattern < orderTableEnd) return refused(converterMessage::damagedHeader);
 
     // Offsets are 64-bit and each step is checked against what the file
     // holds, so no header length or data size can make them wrap.
@@ -50,18 +52,18 @@ ModuleCheck checkModule(ModuleSource& source, const char* path) {
     std::uint64_t offset = firstPattern;
     for (int p = 0; p < header.patternCount; ++p) {
         if (!reachBytes(source, offset + xm::patternHeaderFields))
-            return refused(truncated(source, path, patternMessage("Error: Pattern %2.2x is truncated\n", p)));
+            return refused(truncated(source, path, patternMessage(converterMessage::truncatedPattern, p)), p);
         const PatternLocation location = readPatternHeader(imageOf(source), offset);
         // Packed data that starts inside its own header would make the
         // header's fields read as cells, or the next header the same one.
         if (location.dataOffset < offset + xm::patternHeaderFields)
-            return refused(patternMessage("Error: Pattern %2.2x header is damaged\n", p));
+            return refused(patternMessage(converterMessage::damagedPattern, p), p);
         if (!reachBytes(source, location.dataEnd))
-            return refused(truncated(source, path, patternMessage("Error: Pattern %2.2x is truncated\n", p)));
+            return refused(truncated(source, path, patternMessage(converterMessage::truncatedPattern, p)), p);
         layout.patterns.push_back(location);
         offset = location.dataEnd;
     }
-    return {"", std::move(layout)};
+    return {"", -1, std::move(layout)};
 }
 
 ModuleCheck checkModule(const ModuleImage& image) {

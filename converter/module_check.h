@@ -18,6 +18,7 @@ struct ModuleLayout {
 
 struct ModuleCheck {
     std::string error;  // the message of the first check that fails ("Error: ...\n"); empty when all pass
+    int errorPattern;   // the pattern the error names, -1 for none
     ModuleLayout layout;
 };
 

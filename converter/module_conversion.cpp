@@ -11,8 +11,7 @@ ConversionMessage checkError(const ModuleCheck& check) {
     if (!what.empty() && what.back() == '\n') what.pop_back();
     if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z') what[0] = static_cast<char>(what[0] - 'A' + 'a');
     message.what = what;
-    unsigned pattern = 0;
-    if (std::sscanf(check.error.c_str(), "Error: Pattern %x", &pattern) == 1) message.pattern = static_cast<int>(pattern);
+    message.pattern = check.errorPattern;
     return message;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "converter_messages.h"
 #include "tempo.h"
 
 namespace {
@@ -79,7 +80,7 @@ void writeOrderList(SongText& text, const SongContext& song) {
     const ModuleHeader& header = song.layout.header;
     const int loopPosition = loopPositionOf(header);
     if (header.restartPosition >= header.songLength)
-        warn(song, "Warning: Restart position %2.2x is out of range, the song loops to position 00\n",
+        warn(song, converterMessage::restartOutOfRange,
              "restart position out of range, the song loops to position 00", {}, header.restartPosition, 0);
 
     writeLine(text, "module\n");
@@ -89,7 +90,7 @@ void writeOrderList(SongText& text, const SongContext& song) {
             ConversionMessage place{};
             place.position = position;
             place.pattern = pattern;
-            warn(song, "Warning: Order position %2.2x names missing pattern %2.2x\n", "names a missing pattern", place,
+            warn(song, converterMessage::missingPattern, "names a missing pattern", place,
                  position, pattern);
         }
         if (position == loopPosition) writeLine(text, ".loop\n");
@@ -205,7 +206,7 @@ void writePatternBlock(SongText& text, const SongContext& song, const CellRules&
     if (!word.fits) {
         ConversionMessage place{};
         place.pattern = pattern;
-        warn(song, "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n", "tempo or BPM out of range",
+        warn(song, converterMessage::tempoOutOfRange, "tempo or BPM out of range",
              place, pattern, location.rowCount, song.layout.header.channelCount);
     }
     for (const NotePlace& note : decoded.clampedNotes) {
@@ -213,7 +214,7 @@ void writePatternBlock(SongText& text, const SongContext& song, const CellRules&
         place.pattern = pattern;
         place.row = note.row;
         place.channel = note.channel;
-        warn(song, "Warning: Note out of range (ptn:%2.2x row:%2.2x chn:%i)\n", "note out of range", place, pattern,
+        warn(song, converterMessage::noteOutOfRange, "note out of range", place, pattern,
              note.row, note.channel);
     }
     if (song.receiver != nullptr)

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "korvelplay_messages.h"
 #include "module_song.h"
 #include "piano_roll.h"
 #include "prefixed_stream.h"
@@ -38,11 +40,20 @@ struct Run {
     const RunContext& context;
     std::FILE* errors;
 
-    int fail(const std::string& message, int status = 1) const {
-        std::fprintf(errors, "korvelplay: error: %s\n", message.c_str());
+    // Prints one of korvelplay's messages; gives status.
+    int fail(int status, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
+        std::fputs("korvelplay: error: ", errors);
+        va_list values;
+        va_start(values, format);
+        std::vfprintf(errors, format, values);
+        va_end(values);
+        std::fputs("\n", errors);
         return status;
     }
 };
+
+// The system's reason for the last failure, or fallback where it gave none.
+const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
 
 // SONG with its extension replaced by .wav, beside it.
 std::string defaultOutput(const std::string& song) {
@@ -146,7 +157,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         std::fprintf(console, "%s\n", version);
         return 0;
     } catch (const CLI::ParseError& error) {
-        return run.fail(shownText(error.what(), 200) + " (korvelplay --help shows the options)", 2);
+        return run.fail(2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
     }
 
     const std::string shownSong = shownText(options.song, 200);
@@ -157,23 +168,23 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (!options.roll.empty()) outputs.push_back({"the piano roll", options.roll, OutputMode::Text});
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (sameFile(outputs[i].path, options.song))
-            return run.fail(shownText(outputs[i].path, 200) + " is the song itself: name another file to write");
+            return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
         for (std::size_t j = 0; j < i; ++j)
             if (sameFile(outputs[i].path, outputs[j].path))
-                return run.fail(std::string(outputs[j].what) + " and " + outputs[i].what + " both name " +
-                                shownText(outputs[i].path, 200) + ": name two files");
+                return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
+                                shownText(outputs[i].path, 200).c_str());
     }
 
     errno = 0;
     std::FILE* in = context.openInput(options.song.c_str());
-    if (in == nullptr) return run.fail("cannot read " + shownSong + ": " + std::strerror(errno != 0 ? errno : ENOENT));
+    if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), reason(ENOENT));
     // The first bytes tell a module from a song source.
     std::uint8_t head[xm::idTextLength];
     const std::size_t got = std::fread(head, 1, sizeof head, in);
     if (std::ferror(in)) {
-        const int reason = errno;
+        const std::string why = reason(EIO);
         std::fclose(in);
-        return run.fail("cannot read " + shownSong + ": " + std::strerror(reason != 0 ? reason : EIO));
+        return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
     }
     const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
     Song song;
@@ -182,7 +193,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (module) {
         if (asked == nullptr) {
             std::fclose(in);
-            return run.fail(shownSong + " is an XM module: give --edition a or b to convert it", 2);
+            return run.fail(2, korvelplayMessage::moduleNeedsEdition, shownSong.c_str());
         }
         ModuleSource source;
         source.in = in;
@@ -192,18 +203,19 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         if (!converted.converted) {
             std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
             if (!message.empty() && message.back() == '\n') message.pop_back();
-            return run.fail(shownSong + ": " + shownText(message, 200));
+            return run.fail(1, korvelplayMessage::moduleRefused, shownSong.c_str(), shownText(message, 200).c_str());
         }
         song = std::move(converted.song);
     } else {
         std::FILE* text = prefixedStream(head, got, in);
         if (text == nullptr) {
+            const std::string why = reason(EIO);
             std::fclose(in);
-            return run.fail("cannot read " + shownSong + ": " + std::strerror(errno));
+            return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
         }
         ParsedSong parsed = readSongSource(text, shownSong, asked);
         std::fclose(text);
-        if (!parsed.error.empty()) return run.fail(parsed.error);
+        if (!parsed.error.empty()) return run.fail(1, "%s", parsed.error.c_str());
         song = std::move(parsed.song);
     }
 
@@ -219,24 +231,23 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         std::FILE* stream = context.createOutput(output.path.c_str(), output.mode);
         if (stream == nullptr) {
             written = false;
-            run.fail("cannot create " + shown + ": " + std::strerror(errno != 0 ? errno : EIO));
+            run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), reason(EIO));
             break;
         }
         std::string error;
         if (output.mode == OutputMode::Text) {
             writePianoRoll(stream, song);
-            if (std::fflush(stream) != 0 || std::ferror(stream)) error = std::strerror(errno != 0 ? errno : EIO);
+            if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason(EIO);
         } else {
             Progress progress{errors};
             error = writeAudio(stream, audioFormatOf(output.path), song, options.rate, options.loops,
                                [&progress](double done) { progress(done); });
         }
         errno = 0;
-        if (!context.finishOutput(stream, error.empty()) && error.empty())
-            error = std::strerror(errno != 0 ? errno : EIO);
+        if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
         if (!error.empty()) {
             written = false;
-            run.fail("cannot write " + shown + ": " + error);
+            run.fail(1, korvelplayMessage::cantWrite, shown.c_str(), error.c_str());
             break;
         }
     }

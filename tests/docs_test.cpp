@@ -7,7 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "converter_messages.h"
 #include "edition_profile.h"
+#include "korvelplay_messages.h"
 #include "external_tools.h"
 #include "process_runner.h"
 #include "temp_dir.h"
@@ -83,26 +85,22 @@ std::regex formatPattern(const std::string& format) {
     return std::regex("^" + pattern + "$");
 }
 
-TEST(Guide, ListsEveryMessageOfBothPrograms) {
-    std::set<std::string> formats;
-    const std::string converter = sourceText("converter");
-    const std::regex converterMessage("\"((Error|Warning): [^\"]*)\\\\n\"");
-    for (std::sregex_iterator m(converter.begin(), converter.end(), converterMessage), end; m != end; ++m)
-        formats.insert((*m)[1]);
-    const std::string tapetool = sourceText("tapetool");
-    const std::regex tapeMessage("fail\\(context\\.console,\\s*\"([^\"]+)\"");
-    for (std::sregex_iterator m(tapetool.begin(), tapetool.end(), tapeMessage), end; m != end; ++m)
-        formats.insert("  error: " + (*m)[1].str());
-    ASSERT_GE(formats.size(), 24u);
-
+// The messages the guide's tables list, each a text as the program prints it.
+std::vector<std::string> listedMessages(const std::regex& row) {
     const std::string guide = readText((source / "docs/guide.md").string());
     std::vector<std::string> listed;
-    const std::regex guideMessage("^\\| `((Error|Warning): [^`]*|  error: [^`]*)` \\|");
     std::istringstream lines(guide);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, guideMessage)) listed.push_back(m[1]);
+        if (std::regex_search(line, m, row)) listed.push_back(m[1]);
     }
+    return listed;
+}
+
+// Every format is explained by a row of the guide, and every row is a text
+// one of the formats prints.
+void expectListedOneForOne(const std::set<std::string>& formats, const std::vector<std::string>& listed) {
+    ASSERT_FALSE(formats.empty());
     for (const std::string& format : formats) {
         bool found = false;
         for (const std::string& text : listed) found |= std::regex_match(text, formatPattern(format));
@@ -113,6 +111,25 @@ TEST(Guide, ListsEveryMessageOfBothPrograms) {
         for (const std::string& format : formats) found |= std::regex_match(text, formatPattern(format));
         EXPECT_TRUE(found) << "no program prints: " << text;
     }
+}
+
+TEST(Guide, ListsEveryMessageOfEachProgram) {
+    std::set<std::string> converter, tapetool, korvelplay;
+    for (const char* format : converterMessages) {
+        std::string line = format;
+        converter.insert(line.substr(0, line.size() - 1));  // without its line end
+    }
+    const std::string tapeSource = sourceText("tapetool");
+    const std::regex tapeMessage("fail\\(context\\.console,\\s*\"([^\"]+)\"");
+    for (std::sregex_iterator m(tapeSource.begin(), tapeSource.end(), tapeMessage), end; m != end; ++m)
+        tapetool.insert("  error: " + (*m)[1].str());
+    for (const char* format : korvelplayMessages) korvelplay.insert(std::string("korvelplay: error: ") + format);
+
+    std::set<std::string> both = converter;
+    both.insert(tapetool.begin(), tapetool.end());
+    expectListedOneForOne(both, listedMessages(std::regex("^\\| `((Error|Warning): [^`]*|  error: [^`]*)` \\|")));
+    ASSERT_FALSE(tapetool.empty());
+    expectListedOneForOne(korvelplay, listedMessages(std::regex("^\\| `(korvelplay: error: [^`]*)` \\|")));
 }
 
 TEST(ManualPages, RenderWithoutWarnings) {

@@ -1,0 +1,22 @@
+// The errors korvelplay's driver prints after "korvelplay: error: ", as
+// printf formats: the one place each is written, and the list the guide's
+// table of korvelplay's messages is checked against. The song source
+// reader's own errors ("NAME:LINE: ...") are its own.
+#pragma once
+
+namespace korvelplayMessage {
+constexpr const char* badCommandLine = "%s (korvelplay --help shows the options)";
+constexpr const char* cantRead = "cannot read %s: %s";
+constexpr const char* moduleNeedsEdition = "%s is an XM module: give --edition a or b to convert it";
+constexpr const char* moduleRefused = "%s: %s";
+constexpr const char* outputIsTheSong = "%s is the song itself: name another file to write";
+constexpr const char* outputsOneFile = "%s and %s both name %s: name two files";
+constexpr const char* cantCreate = "cannot create %s: %s";
+constexpr const char* cantWrite = "cannot write %s: %s";
+}  // namespace korvelplayMessage
+
+constexpr const char* const korvelplayMessages[] = {
+    korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
+    korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
+    korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,
+};
