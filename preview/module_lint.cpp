@@ -100,8 +100,8 @@ std::vector<LintFinding> lintModule(const ModuleImage& image, const ModuleLayout
                 const bool tempo = cell.effectType == setSpeedOrBpm;
                 const bool dropped = ((cell.effectType | cell.effectParam) != 0) & !tempo & !fineTune;
                 droppedEffects[cell.effectType] += dropped;
-                lastSpeed = tempo & (cell.effectParam < 32) ? cell.effectParam : lastSpeed;
-                lastBpm = tempo & (cell.effectParam >= 32) ? cell.effectParam : lastBpm;
+                lastSpeed = (tempo & (cell.effectParam < 32)) ? cell.effectParam : lastSpeed;
+                lastBpm = (tempo & (cell.effectParam >= 32)) ? cell.effectParam : lastBpm;
                 volumeEntries += cell.volume != 0;
             }
         }
