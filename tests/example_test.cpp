@@ -168,6 +168,21 @@ TEST(ExampleTune, ModulePlayerPlaysTheInstrumentsForKorvelplaysPlayTime) {
         EXPECT_GT(std::sqrt(energy / static_cast<double>(audio.out.size() / 2)), 1000.0);
     }
 }
+
+// The README shows the piano roll the example job draws for edition A.
+TEST(ExampleTune, ReadmePictureIsTheRollTheExampleDraws) {
+    REQUIRE_TOOL(rsvg, "rsvg-convert");
+    TempDir dir;
+    songSourceOf(editions[0], dir);
+    ProcessResult roll = runProcess(KORVELPLAY_PATH, {"ode_to_joy_a.asm", "--roll", "roll.svg", "--no-audio"},
+                                    dir.path.string());
+    ASSERT_EQ(roll.status, 0) << roll.err;
+    ProcessResult png = runProcess(rsvg, {"roll.svg", "-o", "roll.png"}, dir.path.string());
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_TRUE(readFile(dir.file("roll.png")) == readFile(examples + "/../docs/images/ode_to_joy_a_roll.png"))
+        << "the piano roll has changed: run ./quickstart and copy build/default/example/edition-a/ode_to_joy_a.png "
+           "to docs/images/ode_to_joy_a_roll.png";
+}
 #endif
 
 }  // namespace
