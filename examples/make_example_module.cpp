@@ -1,6 +1,8 @@
 // Turns a tune description (see ode_to_joy.tune for the format) into one XM
 // module per edition, each naming the instruments its edition plays tones
-// and drums with: make_example_module input.tune output_a.xm output_b.xm
+// and drums with and giving them samples that trackers play: a square wave
+// for tones, a noise burst for drums.
+//   make_example_module input.tune output_a.xm output_b.xm
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,53 @@ Roles rolesOf(const EditionProfile& profile) {
     return {tone, profile.drumInstrument};
 }
 
+// A looped square wave of 32 samples: at 8363 Hz it sounds at C-4 when
+// the note is C-4, so each note plays at its own pitch.
+XmSample squareWave() {
+    XmSample sample;
+    sample.name = "square wave";
+    for (int i = 0; i < 32; ++i) sample.data.push_back(static_cast<std::int8_t>(i < 16 ? 96 : -96));
+    sample.loopLength = 32;
+    sample.volume = 24;
+    return sample;
+}
+
+// Looped white noise from a fixed linear congruential sequence, so that
+// every run writes the same module; the instrument's envelope makes it a
+// short burst.
+XmSample noiseBurst() {
+    XmSample sample;
+    sample.name = "noise burst";
+    std::uint32_t state = 1;
+    for (int i = 0; i < 1024; ++i) {
+        state = state * 1103515245u + 12345u;
+        sample.data.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(state >> 16)));
+    }
+    sample.loopLength = 1024;
+    sample.volume = 40;
+    return sample;
+}
+
+// Instruments 1 up to the drum instrument, each named for the role its
+// edition plays it with and its number there, such as "tone (A: 1)".
+std::vector<XmInstrument> instrumentsOf(const EditionProfile& profile, char edition) {
+    std::vector<XmInstrument> instruments;
+    for (int number = 1; number <= profile.drumInstrument; ++number) {
+        XmInstrument instrument;
+        const auto n = static_cast<std::uint8_t>(number);
+        const char* role = n == profile.drumInstrument ? "drum" : isToneInstrument(profile, n) ? "tone" : "unused";
+        instrument.name = std::string(role) + " (" + edition + ": " + std::to_string(number) + ")";
+        if (n == profile.drumInstrument) {
+            instrument.samples.push_back(noiseBurst());
+            instrument.volumeEnvelope = {{0, 64}, {2, 40}, {8, 0}};
+        } else if (isToneInstrument(profile, n)) {
+            instrument.samples.push_back(squareWave());
+        }
+        instruments.push_back(instrument);
+    }
+    return instruments;
+}
+
 // CH:NOTE:ROLE[:EFFECT] or CH:off
 bool parseCell(const std::string& text, const Roles& roles, int& channel, XmCell& cell) {
     std::istringstream parts(text);
@@ -76,12 +125,20 @@ bool parseCell(const std::string& text, const Roles& roles, int& channel, XmCell
     return true;
 }
 
+// The line up to its comment: a word that starts with "#". A "#" inside a
+// word, as in the note F#3, is part of it.
+std::string withoutComment(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+    return line;
+}
+
 bool readTune(std::istream& in, const Roles& roles, XmModule& module) {
     module.orders.clear();
     std::string text;
     XmPattern* pattern = nullptr;
     for (int line = 1; std::getline(in, text); ++line) {
-        text = text.substr(0, text.find('#'));
+        text = withoutComment(text);
         std::istringstream words(text);
         std::string word;
         if (!(words >> word)) continue;
@@ -149,6 +206,7 @@ int main(int argc, char** argv) {
         }
         XmModule module;
         module.name = "Ode to Joy";
+        module.instruments = instrumentsOf(*profiles[edition], edition == 0 ? 'A' : 'B');
         if (!readTune(in, rolesOf(*profiles[edition]), module)) return 1;
         if (!save(writeXmModule(module), argv[2 + edition])) return 1;
     }

@@ -1,9 +1,25 @@
-# Converts the bundled tune's module for each edition with that edition of
-# xm2korvel and, where pasmo is installed, assembles each song source and
-# wraps it in a tape image. Run by the "example" build target with
-# XM2KORVEL_A, XM2KORVEL_B, CASSFORGE, MODULE_A, MODULE_B and OUT_DIR set.
+# The main job on the bundled tune, for each edition: converts its module
+# with that edition of xm2korvel; where pasmo is installed, assembles the
+# song source and wraps the song data in a tape image; where korvelplay is
+# built, prints its report and writes the WAV and the piano roll, which
+# rsvg-convert, where installed, also renders as PNG. Last it prints where
+# each file is, from SHOWN_FROM. Run by the "example" build target with
+# XM2KORVEL_A, XM2KORVEL_B, CASSFORGE, KORVELPLAY (empty when not built),
+# MODULE_A, MODULE_B, OUT_DIR and SHOWN_FROM set.
 find_program(PASMO pasmo)
+find_program(RSVG_CONVERT rsvg-convert)
 
+# Prints text as it is, on standard output.
+function(say text)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${text}")
+endfunction()
+
+# The files of each kind, both editions on one line.
+set(sources "")
+set(tapes "")
+set(sounds "")
+set(rolls "")
+set(notes "")
 foreach(edition a b)
   string(TOUPPER ${edition} EDITION)
   set(MODULE "${MODULE_${EDITION}}")
@@ -17,7 +33,7 @@ foreach(edition a b)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "xm2korvel (edition ${EDITION}) failed on ${module_name}")
   endif()
-  message(STATUS "edition ${EDITION} song source: ${dir}/${stem}.asm")
+  string(APPEND sources "  edition-${edition}/${stem}.asm")
 
   if(PASMO)
     file(WRITE "${dir}/song_data.asm" "\torg 32768\n\tinclude \"${stem}.asm\"\n")
@@ -31,9 +47,50 @@ foreach(edition a b)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "cassforge could not write ${dir}/${stem}.tap")
     endif()
-    message(STATUS "edition ${EDITION} song data on tape, loading at 32768: ${dir}/${stem}.tap")
+    string(APPEND tapes "  edition-${edition}/${stem}.tap")
+  endif()
+  # The playing tape, the song with the project's own player, goes here once
+  # that player exists.
+
+  if(KORVELPLAY)
+    execute_process(COMMAND "${KORVELPLAY}" ${stem}.asm -o ${stem}.wav --roll ${stem}.svg
+                    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status OUTPUT_VARIABLE report)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "korvelplay could not play ${dir}/${stem}.asm")
+    endif()
+    say("korvelplay's report on edition ${EDITION}'s song source:\n${report}")
+    string(REGEX MATCH "(^|\n)play time: ([0-9]+:[0-9][0-9]\\.[0-9][0-9][0-9])" play_time "${report}")
+    string(APPEND sounds "  edition-${edition}/${stem}.wav (${CMAKE_MATCH_2})")
+    set(roll_kind svg)
+    if(RSVG_CONVERT)
+      execute_process(COMMAND "${RSVG_CONVERT}" ${stem}.svg -o ${stem}.png
+                      WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "rsvg-convert could not render ${dir}/${stem}.svg")
+      endif()
+      set(roll_kind png)
+    endif()
+    string(APPEND rolls "  edition-${edition}/${stem}.${roll_kind}")
   endif()
 endforeach()
+
 if(NOT PASMO)
-  message(STATUS "install pasmo to assemble the song sources and wrap them in tape images as well")
+  string(APPEND notes "install pasmo to assemble the song sources and put the song data on tape as well\n")
 endif()
+if(NOT KORVELPLAY)
+  string(APPEND notes "korvelplay is not built (it needs libcli11-dev and libsndfile1-dev): no sound and no piano roll\n")
+elseif(NOT RSVG_CONVERT)
+  string(APPEND notes "install librsvg2-bin (rsvg-convert) to have the piano rolls as PNG too\n")
+endif()
+file(RELATIVE_PATH shown "${SHOWN_FROM}" "${OUT_DIR}")
+if(shown MATCHES "^\\.\\.")
+  set(shown "${OUT_DIR}")
+endif()
+set(summary "The bundled tune, converted for each edition, in ${shown}/:\n  song sources  ${sources}\n")
+if(tapes)
+  string(APPEND summary "  song data     ${tapes}  (CODE files loading at 32768)\n")
+endif()
+if(sounds)
+  string(APPEND summary "  sound         ${sounds}\n  piano rolls   ${rolls}\n")
+endif()
+say("${summary}${notes}")

@@ -1,10 +1,16 @@
-// The options of cassforge and the help text they print.
+// The options of cassforge and the help text it prints.
 #pragma once
 
-#include "option_parser.h"
+enum OptionIndex : unsigned { UNKNOWN, HELP, BASIC, CODE, RAW, OPTION_KINDS };
 
-enum OptionIndex : unsigned { UNKNOWN = 0, HELP = 1, BASIC = 2, CODE = 3, RAW = 5 };
+// An option that takes no argument, by its letter after "-" and its name
+// after "--".
+struct OptionRow {
+    OptionIndex index;
+    char letter;
+    const char* name;
+};
 
-// Rows in help order, ended by an all-zero row. Row 0 catches every
-// option that no other row knows and opens the help with the usage text.
-extern const option::Descriptor optionTable[];
+extern const OptionRow optionTable[4];
+
+extern const char* const tapeToolHelp;

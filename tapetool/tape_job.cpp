@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "option_table.h"
-
 namespace {
 
 // A digit's value in bases up to 16, or 16 for anything that is none.
@@ -35,26 +33,26 @@ std::optional<std::int32_t> parseStartValue(const char* text, std::int32_t limit
     return static_cast<std::int32_t>(value);
 }
 
-TapeJob pickTapeJob(const option::Option slots[], const option::Parser& parse) {
-    const int options = parse.optionCount;
-    const int files = parse.nonOptionCount;
+TapeJob pickTapeJob(const OptionScan& scan) {
+    const long options = scan.occurrences;
+    const int files = scan.nonOptionCount;
     TapeJob job{true, ImageKind::Headerless, nullptr, nullptr, nullptr, nullptr};
 
     if (options == 0 && files == 2) {
         job.kind = ImageKind::Headerless;
-    } else if (options == 1 && slots[RAW].present() && files == 2) {
+    } else if (options == 1 && scan.present[RAW] && files == 2) {
         job.kind = ImageKind::Raw;
-    } else if (options == 1 && slots[BASIC].present() && (files == 3 || files == 4)) {
+    } else if (options == 1 && scan.present[BASIC] && (files == 3 || files == 4)) {
         job.kind = ImageKind::Basic;
-    } else if (options == 1 && slots[CODE].present() && files == 4) {
+    } else if (options == 1 && scan.present[CODE] && files == 4) {
         job.kind = ImageKind::Code;
     } else {
         job.valid = false;
         return job;
     }
-    job.inputPath = parse.nonOption(0);
-    job.outputPath = parse.nonOption(1);
-    if (files >= 3) job.tapeName = parse.nonOption(2);
-    if (files == 4) job.startText = parse.nonOption(3);
+    job.inputPath = scan.nonOptions[0];
+    job.outputPath = scan.nonOptions[1];
+    if (files >= 3) job.tapeName = scan.nonOptions[2];
+    if (files == 4) job.startText = scan.nonOptions[3];
     return job;
 }

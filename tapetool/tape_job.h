@@ -17,7 +17,7 @@ struct TapeJob {
     const char* startText;  // autostart line or load address as given; null when absent
 };
 
-TapeJob pickTapeJob(const option::Option slots[], const option::Parser& parse);
+TapeJob pickTapeJob(const OptionScan& scan);
 
 // A start value: decimal digits, or hex digits after "0x", "$" or "#",
 // with nothing else around them, at most limit; empty for anything else.

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "option_table.h"
+#include "option_parser.h"
 #include "tape_job.h"
 
 const char* const tapeToolBanner = "  cassforge ver.0.1 by Korvel Tools (" __DATE__ ")";
@@ -82,24 +81,19 @@ int carryOut(const TapeJob& job, const RunContext& context) {
 
 int runTapeTool(int argc, const char* const* argv, const RunContext& context) {
     int count = argc > 0 ? argc - 1 : 0;
-    const char** arguments = argc > 0 ? const_cast<const char**>(argv + 1) : nullptr;
+    const char* const* arguments = argc > 0 ? argv + 1 : nullptr;
 
-    option::Stats stats(optionTable, count, arguments);
-    std::vector<option::Option> slots(stats.optionSlots);
-    std::vector<option::Option> occurrences(stats.occurrenceSlots);
-    option::Parser parse(optionTable, count, arguments, slots.data(), occurrences.data());
-    if (parse.error()) return 1;
+    const OptionScan scan = scanOptions(count, arguments);
 
     if (count > 0) std::fputs("\n", context.console);
     std::fprintf(context.console, "%s\n\n", tapeToolBanner);
 
-    if (count == 0 || slots[HELP].present()) {
-        option::PrintUsageImplementation::OStreamWriter writer(context.console);
-        option::printUsage(writer, optionTable);
+    if (count == 0 || scan.present[HELP]) {
+        std::fputs(tapeToolHelp, context.console);
         return 0;
     }
 
-    TapeJob job = pickTapeJob(slots.data(), parse);
+    TapeJob job = pickTapeJob(scan);
     if (!job.valid) return fail(context.console, "the command line fits no form; cassforge -h shows the forms.");
     return carryOut(job, context);
 }

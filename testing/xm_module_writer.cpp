@@ -36,6 +36,54 @@ Bytes patternData(const XmPattern& pattern, int channels) {
     return data;
 }
 
+void putText(Bytes& out, std::size_t at, const std::string& text, std::size_t size) {
+    std::memcpy(&out[at], text.data(), std::min(text.size(), size));
+}
+
+// The instrument header, its sample headers and its samples' data. With
+// samples the header is the full 263 bytes: the note-to-sample map, the
+// envelopes, vibrato and fade-out; without, only size, name, type and count.
+void appendInstrument(Bytes& out, const XmInstrument& instrument) {
+    const bool hasSamples = !instrument.samples.empty();
+    const std::uint32_t headerSize = hasSamples ? 263 : 29;
+    const std::size_t at = out.size();
+    out.resize(at + headerSize, 0);
+    putLong(out, at, headerSize);
+    putText(out, at + 4, instrument.name, 22);
+    putWord(out, at + 27, static_cast<unsigned>(instrument.samples.size()));
+    if (!hasSamples) return;
+    putLong(out, at + 29, 40);  // each sample header's size
+    // The note-to-sample map (at + 33, 96 bytes) stays 0: every note plays the first sample.
+    const std::size_t points = std::min<std::size_t>(instrument.volumeEnvelope.size(), 12);
+    for (std::size_t i = 0; i < points; ++i) {
+        putWord(out, at + 129 + 4 * i, instrument.volumeEnvelope[i].tick);
+        putWord(out, at + 131 + 4 * i, instrument.volumeEnvelope[i].volume);
+    }
+    out[at + 225] = static_cast<std::uint8_t>(points);
+    if (points > 0) out[at + 233] = 1;  // volume envelope on
+
+    for (const XmSample& sample : instrument.samples) {
+        const std::size_t s = out.size();
+        out.resize(s + 40, 0);
+        putLong(out, s, static_cast<std::uint32_t>(sample.data.size()));
+        putLong(out, s + 4, sample.loopStart);
+        putLong(out, s + 8, sample.loopLength);
+        out[s + 12] = sample.volume;
+        out[s + 14] = sample.loopLength != 0 ? 1 : 0;  // forward loop, 8-bit
+        out[s + 15] = 128;                             // panning: centre
+        out[s + 16] = static_cast<std::uint8_t>(sample.relativeNote);
+        putText(out, s + 18, sample.name, 22);
+    }
+    for (const XmSample& sample : instrument.samples) {
+        std::uint8_t previous = 0;
+        for (const std::int8_t value : sample.data) {
+            const auto current = static_cast<std::uint8_t>(value);
+            out.push_back(static_cast<std::uint8_t>(current - previous));
+            previous = current;
+        }
+    }
+}
+
 }  // namespace
 
 void setCell(XmPattern& pattern, int channels, int row, int channel, const XmCell& cell) {
@@ -54,13 +102,14 @@ std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
     std::memcpy(out.data(), "Extended Module: ", 17);
     std::memcpy(out.data() + 17, module.name.data(), module.name.size() < 20 ? module.name.size() : 20);
     out[0x25] = 0x1A;
-    std::memcpy(out.data() + 0x26, "korvel tests        ", 20);
+    std::memcpy(out.data() + 0x26, "Korvel Tools        ", 20);
     putWord(out, 0x3A, 0x0104);
     putLong(out, 0x3C, headerSize);
     putWord(out, 0x40, static_cast<unsigned>(songLength));
     putWord(out, 0x42, static_cast<unsigned>(module.restartPosition));
     putWord(out, 0x44, static_cast<unsigned>(module.channels));
     putWord(out, 0x46, static_cast<unsigned>(module.patternCount.value_or(static_cast<int>(module.patterns.size()))));
+    putWord(out, 0x48, static_cast<unsigned>(module.instruments.size()));
     putWord(out, 0x4A, 1);  // linear frequency table
     putWord(out, 0x4C, static_cast<unsigned>(module.defaultTempo));
     putWord(out, 0x4E, static_cast<unsigned>(module.defaultBpm));
@@ -79,6 +128,7 @@ std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
         putWord(out, at + 7, static_cast<unsigned>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
     }
+    for (const XmInstrument& instrument : module.instruments) appendInstrument(out, instrument);
     return out;
 }
 

@@ -1,7 +1,8 @@
 // Writes XM modules from a plain description: the header fields that
-// matter to the converter, the order table and the patterns' cells, packed
-// or unpacked. The example tune's generator and the tests build their
-// modules with it.
+// matter to the converter, the order table, the patterns' cells, packed or
+// unpacked, and instruments with 8-bit samples, which trackers and module
+// players play and the converter skips. The example tune's generator and
+// the tests build their modules with it.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,27 @@ struct XmPattern {
     std::optional<std::vector<std::uint8_t>> data;  // packed data as given, in place of the cells
 };
 
+struct XmSample {
+    std::string name;
+    std::vector<std::int8_t> data;  // 8-bit signed sample values, written delta-encoded
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopLength = 0;   // a forward loop when not 0
+    std::uint8_t volume = 64;       // 0..64
+    std::int8_t relativeNote = 0;   // semitones from C-4 played at 8363 Hz
+};
+
+// A point of a volume envelope: the tick and the volume (0..64) there.
+struct XmEnvelopePoint {
+    std::uint16_t tick = 0;
+    std::uint16_t volume = 0;
+};
+
+struct XmInstrument {
+    std::string name;                            // up to 22 characters
+    std::vector<XmSample> samples;               // every note plays the first
+    std::vector<XmEnvelopePoint> volumeEnvelope;  // up to 12 points; none: no envelope
+};
+
 struct XmModule {
     std::string name = "korvel test";
     int channels = 8;
@@ -38,6 +60,7 @@ struct XmModule {
     std::optional<std::uint32_t> headerSize;  // 276 unless set; 20 + song length for a compact header
     bool compactHeader = false;       // store only the song's order positions
     std::vector<XmPattern> patterns;
+    std::vector<XmInstrument> instruments;  // numbered from 1
 };
 
 // Sets one cell, growing the pattern's cell list as needed.

@@ -17,18 +17,22 @@ installed_files="bin/cassforge bin/korvelplay bin/xm2korvel-a bin/xm2korvel-b
   libexec/korvel-tools/edition-a/xm2korvel libexec/korvel-tools/edition-b/xm2korvel
   share/man/man1/xm2korvel.1.gz share/man/man1/xm2korvel-a.1.gz share/man/man1/xm2korvel-b.1.gz
   share/man/man1/cassforge.1.gz share/man/man1/korvelplay.1.gz share/doc/korvel-tools/guide.md share/doc/korvel-tools/copyright
-  share/doc/korvel-tools/changelog.gz"
+  share/doc/korvel-tools/changelog.gz share/doc/korvel-tools/examples/ode_to_joy.tune
+  share/doc/korvel-tools/examples/ode_to_joy_a.xm share/doc/korvel-tools/examples/ode_to_joy_b.xm"
 for file in $installed_files; do
   [ -e "$stage/$file" ] || fail "missing $file"
 done
 
-# xm2korvel-a and -b lead to their editions; each edition's end marker shows which.
+# xm2korvel-a and -b lead to their editions and convert the installed
+# example modules; each edition's end marker shows which.
 check_editions() {  # check_editions usr-folder label
   for edition in a b; do
     [ "$(readlink -f "$1/bin/xm2korvel-$edition")" = "$(readlink -f "$1/libexec/korvel-tools/edition-$edition/xm2korvel")" ] \
       || fail "$2: xm2korvel-$edition does not lead to edition $edition"
     mkdir -p "$root/$2-$edition"
-    cp "$source/examples/ode_to_joy_$edition.xm" "$root/$2-$edition/song.xm"
+    cmp -s "$1/share/doc/korvel-tools/examples/ode_to_joy_$edition.xm" "$source/examples/ode_to_joy_$edition.xm" \
+      || fail "$2: the example module of edition $edition is not the bundled one"
+    cp "$1/share/doc/korvel-tools/examples/ode_to_joy_$edition.xm" "$root/$2-$edition/song.xm"
     (cd "$root/$2-$edition" && "$1/bin/xm2korvel-$edition" song.xm) || fail "$2: xm2korvel-$edition failed"
     marker=$([ $edition = a ] && echo ff || echo 01)
     [ "$(tail -n 1 "$root/$2-$edition/song.asm")" = "$(printf '\tdb #%s' $marker)" ] || fail "$2: xm2korvel-$edition is not edition $edition"

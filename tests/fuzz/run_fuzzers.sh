@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs each fuzz target for the given number of
 # seconds (default 30) from its seeds and, where it is there, the module
-# corpus beside the project. Exits non-zero on the first finding.
+# corpus (the KORVEL_XM_CORPUS cache variable). Exits non-zero on the first
+# finding.
 set -euo pipefail
 seconds=${1:-30}
 cd "$(dirname "$0")/../.."
@@ -13,8 +14,10 @@ work=build/fuzz/corpus
 rm -rf "$work"
 mkdir -p "$work"/{convert,convert-seeds,tape,tape-seeds,song,song-seeds,findings}
 "$bin/make_fuzz_seeds" "$work/convert-seeds" "$work/tape-seeds" "$work/song-seeds"
+# The module corpus is the folder the build's KORVEL_XM_CORPUS names.
+corpus=$(sed -n 's/^KORVEL_XM_CORPUS:[A-Z]*=//p' build/fuzz/CMakeCache.txt)
 modules=()
-[ -d ../shared/xm-corpus ] && modules=(../shared/xm-corpus)
+[ -n "$corpus" ] && [ -d "$corpus" ] && modules=("$corpus")
 
 common=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/findings/")
 "$bin/convert_fuzzer" "${common[@]}" -max_len=32768 "$work/convert" "$work/convert-seeds" "${modules[@]}"

@@ -50,7 +50,7 @@ same_song_source() {
 }
 
 modules=("$source_dir/examples/ode_to_joy_a.xm" "$source_dir/examples/ode_to_joy_b.xm")
-corpus=$source_dir/../shared/xm-corpus
+corpus=$(sed -n 's/^KORVEL_XM_CORPUS:[A-Z]*=//p' "$linux/CMakeCache.txt")
 for name in milky.xm tekilla_groove.xm roadblas_8ch.xm sv_ttt.xm theday_header_only.xm; do
   [ -f "$corpus/$name" ] && modules+=("$corpus/$name")
 done
