@@ -49,14 +49,19 @@ AudioFormat audioFormatOf(const std::string& path) {
     return tail == ".flac" ? AudioFormat::Flac : AudioFormat::Wav;
 }
 
+AudioFormat audioFormatFor(AudioFormat named, std::int64_t samples) {
+    return named == AudioFormat::Wav && wavHeader + 2 * samples > largestWav ? AudioFormat::Rf64 : named;
+}
+
 std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int rate, int loops,
                        const std::function<void(double done)>& progress) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    const bool large = wavHeader + 2 * renderedSamples(song, rate, loops) > largestWav;
-    info.format = (format == AudioFormat::Flac ? SF_FORMAT_FLAC : large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) |
-                  SF_FORMAT_PCM_16;
+    const int container = format == AudioFormat::Flac ? SF_FORMAT_FLAC
+                          : format == AudioFormat::Rf64 ? SF_FORMAT_RF64
+                                                        : SF_FORMAT_WAV;
+    info.format = container | SF_FORMAT_PCM_16;
     SF_VIRTUAL_IO io{streamLength, seekStream, readStream, writeStream, tellStream};
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, out);
     if (sound == nullptr) return sf_strerror(nullptr);

@@ -9,12 +9,16 @@
 
 #include "song.h"
 
-enum class AudioFormat { Wav, Flac };
+enum class AudioFormat { Wav, Rf64, Flac };
 
 // FLAC where the name ends in ".flac", in any case; WAV otherwise.
 AudioFormat audioFormatOf(const std::string& path);
 
-// Renders the song onto out. Gives an error text, empty on success; the
-// caller still closes the stream and checks that close.
+// The format that holds samples 16-bit samples: a WAV's sizes are 32 bits,
+// so one that would pass 4 GiB is written as RF64, WAV's 64-bit form.
+AudioFormat audioFormatFor(AudioFormat named, std::int64_t samples);
+
+// Renders the song onto out in that format. Gives an error text, empty on
+// success; the caller still closes the stream and checks that close.
 std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int rate, int loops,
                        const std::function<void(double done)>& progress);

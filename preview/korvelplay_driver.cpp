@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "audio_renderer.h"
 #include "korvelplay_messages.h"
 #include "module_song.h"
 #include "piano_roll.h"
@@ -240,7 +241,9 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason(EIO);
         } else {
             Progress progress{errors};
-            error = writeAudio(stream, audioFormatOf(output.path), song, options.rate, options.loops,
+            const AudioFormat format =
+                audioFormatFor(audioFormatOf(output.path), renderedSamples(song, options.rate, options.loops));
+            error = writeAudio(stream, format, song, options.rate, options.loops,
                                [&progress](double done) { progress(done); });
         }
         errno = 0;

@@ -1,6 +1,8 @@
 // korvelplay's pieces through their functions, in memory: the song read
 // from a module against the song read from its song source, the report,
 // the play order's timing, the drums and the piano roll.
+#include <sndfile.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_file.h"
 #include "audio_renderer.h"
 #include "console_capture.h"
 #include "generated_modules.h"
@@ -219,6 +222,30 @@ TEST(PianoRoll, DrawsTheFixturesNotesDrumAndMisreadRow) {
     std::smatch mark;
     ASSERT_TRUE(std::regex_search(roll, mark, misread)) << roll;
     EXPECT_NEAR(std::stod(mark[1]), held->x + 3 * row, 0.02);
+}
+
+// A WAV's sizes are 32 bits: a song past 4 GiB of samples becomes RF64,
+// which libsndfile writes onto the run's stream and reads back whole.
+TEST(AudioFile, PastFourGibibytesAWavBecomesRf64) {
+    const std::int64_t fits = (0xFFFFFFFFll - 44) / 2;
+    EXPECT_EQ(audioFormatFor(AudioFormat::Wav, fits), AudioFormat::Wav);
+    EXPECT_EQ(audioFormatFor(AudioFormat::Wav, fits + 1), AudioFormat::Rf64);
+    EXPECT_EQ(audioFormatFor(AudioFormat::Flac, fits + 1), AudioFormat::Flac);
+
+    const ParsedSong parsed = parseSongSource(oneRowSong, "one.asm");
+    ASSERT_EQ(parsed.error, "");
+    TempDir dir;
+    const std::string path = dir.file("song.rf64");
+    std::FILE* out = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(writeAudio(out, AudioFormat::Rf64, parsed.song, 8000, 1, {}), "");
+    ASSERT_EQ(std::fclose(out), 0);
+    SF_INFO info{};
+    SNDFILE* in = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+    EXPECT_EQ(info.frames, renderedSamples(parsed.song, 8000, 1));
+    sf_close(in);
 }
 
 }  // namespace
