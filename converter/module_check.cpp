@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter_messages.h"
+#include "engine_timing.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ ModuleCheck checkModule(ModuleSource& source, const char* path) {
     layout.header = readModuleHeader(imageOf(source));
     const ModuleHeader& header = layout.header;
     if (header.songLength == 0) return refused(converterMessage::noOrder);
-    if (header.channelCount < 8) return refused(converterMessage::fewChannels);
+    if (header.channelCount < toneChannels) return refused(converterMessage::fewChannels);
     if (header.songLength > xm::orderTableSize)
         return refused(converterMessage::longOrder);
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine_timing.h"
+
 // The module's bytes in file order, from its first byte on: the whole file
 // or, when the converter loads it, as far as the patterns reach.
 struct ModuleImage {
@@ -58,7 +60,7 @@ constexpr std::uint8_t setSpeedOrBpm = 0x0F;
 constexpr std::uint8_t firstBpm = 32;
 
 // The converter's drum keys, the white keys C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5.
-constexpr std::uint8_t drumKeys[8] = {49, 51, 53, 54, 56, 58, 60, 61};
+constexpr std::uint8_t drumKeys[drumCount] = {49, 51, 53, 54, 56, 58, 60, 61};
 }  // namespace xm
 
 struct ModuleHeader {
@@ -97,7 +99,7 @@ inline int fineTuneShift(const PatternCell& cell) { return (cell.effectParam & 0
 constexpr std::array<std::int8_t, 256> drumKeyIndex = [] {
     std::array<std::int8_t, 256> index{};
     for (std::int8_t& i : index) i = -1;
-    for (std::int8_t k = 0; k < 8; ++k) index[xm::drumKeys[k]] = k;
+    for (std::int8_t k = 0; k < drumCount; ++k) index[xm::drumKeys[k]] = k;
     return index;
 }();
 
