@@ -59,12 +59,14 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     const std::string outputName = makeOutputName(path);
     std::FILE* out = context.createOutput(outputName.c_str(), OutputMode::Text);
     if (out == nullptr) {
+        context.placeOutputs(false);
         std::fprintf(console, "Error: Can't create file %s\n", outputName.c_str());
         return failure;
     }
     const NoteValueTable notes = buildNoteValueTable();
     writeSongSource(out, {imageOf(source), check.layout, notes, profile, console});
-    if (!context.finishOutput(out, std::ferror(out) == 0)) {
+    const bool finished = context.finishOutput(out, std::ferror(out) == 0);
+    if (!context.placeOutputs(finished)) {
         std::fprintf(console, "Error: Can't write file %s\n", outputName.c_str());
         return failure;
     }
