@@ -258,8 +258,9 @@ bool stageReplacement(std::FILE* stream, bool keep) {
     }
     PendingOutput& output = outputs[k];
     output.stream = nullptr;
+    const bool written = std::ferror(stream) == 0;
     const bool closed = std::fclose(stream) == 0;
-    output.complete = keep && closed;
+    output.complete = keep && written && closed;
     if (!output.complete) {
         runFailed = true;
         dropTemporary(k);

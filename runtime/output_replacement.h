@@ -30,8 +30,8 @@ constexpr int replacementLimit = 8;
 std::FILE* beginReplacement(const char* path, OutputMode mode);
 
 // Closes the stream begun by beginReplacement and stages its output.
-// Gives whether keep was true and the close (with the writes it flushed)
-// succeeded; when not, the run's placing fails.
+// Gives whether keep was true and every write and the close succeeded;
+// when not, the run's placing fails.
 bool stageReplacement(std::FILE* stream, bool keep);
 
 // Ends the run's outputs: with keep, when every output begun since the

@@ -21,10 +21,10 @@ fs::path finalName(const char* path) {
 // that exist followed.
 fs::path normalised(const fs::path& path) {
     std::error_code error;
-    fs::path result = fs::weakly_canonical(path, error);
-    if (!error) return result;
-    result = fs::absolute(path, error);
-    return (error ? path : result).lexically_normal();
+    const fs::path absolute = fs::absolute(path, error);
+    if (error) return path.lexically_normal();
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
 }
 
 }  // namespace

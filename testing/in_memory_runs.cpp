@@ -95,7 +95,8 @@ InMemoryContext::InMemoryContext(InMemoryRun& run, const std::vector<std::uint8_
         for (const std::unique_ptr<StagedOutput>& output : staged) {
             if (output->stream != stream || stream == nullptr) continue;
             output->stream = nullptr;
-            output->complete = std::fclose(stream) == 0 && keep;
+            const bool written = std::ferror(stream) == 0;
+            output->complete = std::fclose(stream) == 0 && written && keep;
             run.output = output->bytes;
             runFailed = runFailed || !output->complete;
             return output->complete;
