@@ -269,6 +269,7 @@ bool stageReplacement(std::FILE* stream, bool keep) {
 }
 
 bool placeReplacements(bool keep) {
+    int error = errno;
     bool placing = keep && !runFailed;
     for (PendingOutput& output : outputs) {
         if (!output.inUse) continue;
@@ -279,7 +280,10 @@ bool placeReplacements(bool keep) {
     for (int k = 0; k < replacementLimit; ++k) {
         PendingOutput& output = outputs[k];
         if (output.inUse && temporaryStands[k]) {
-            if (placing && !replaceFile(temporaryPaths[k], output.target.c_str())) placing = false;
+            if (placing && !replaceFile(temporaryPaths[k], output.target.c_str())) {
+                placing = false;
+                error = errno;
+            }
             if (!placing) removeFile(temporaryPaths[k]);
             temporaryStands[k] = 0;
         }
@@ -287,6 +291,7 @@ bool placeReplacements(bool keep) {
     }
     releaseEndingSignals(held);
     runFailed = false;
+    errno = error;
     return placing;
 }
 

@@ -40,6 +40,8 @@ bool stageReplacement(std::FILE* stream, bool keep);
 // fails, removes the temporary files left and gives false. The ending
 // signals wait while the renames run, so that a stopped run places all
 // its outputs or none (short of a failed rename). Nothing is pending after.
+// errno stays as it was, so that it still tells why an output failed,
+// except after a failed rename, which it then tells.
 bool placeReplacements(bool keep);
 
 // For a caller with one output at a time: stages the output and places it

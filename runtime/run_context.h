@@ -26,8 +26,9 @@ struct RunContext {
     // With keep, and when every output created since the last call was
     // finished complete, puts them all in place and gives true; otherwise
     // leaves whatever stood at their paths as it was and gives false.
-    // Nothing is pending after it. A context whose outputs need no placing
-    // (streams in memory) gives keep.
+    // Nothing is pending after it, and errno is as it was (or tells why a
+    // rename failed). A context whose outputs need no placing (streams in
+    // memory) gives keep.
     std::function<bool(bool keep)> placeOutputs = [](bool keep) { return keep; };
 };
 

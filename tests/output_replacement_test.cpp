@@ -129,6 +129,26 @@ TEST_F(Outputs, AnyOutputFailingLeavesEveryOldFileAndNoTemporaryFile) {
     }
 }
 
+TEST_F(Outputs, ErrnoTellsWhyAnOutputFailed) {
+    errno = 0;
+    EXPECT_EQ(create(dir.file("no-such-folder/out"), ""), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    fs::create_directory(dir.path / "folder");
+    errno = 0;
+    EXPECT_EQ(create(dir.file("folder"), ""), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(context.placeOutputs(true));
+
+    // Held in the stream's buffer, the bytes meet the full device as it closes.
+    std::FILE* full = create("/dev/full", "new");
+    ASSERT_NE(full, nullptr);
+    errno = 0;
+    EXPECT_FALSE(context.finishOutput(full, true));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(context.placeOutputs(true));
+    EXPECT_EQ(errno, ENOSPC);
+}
+
 TEST_F(Outputs, MoreOutputsThanTheLimitAreRefused) {
     std::vector<std::FILE*> streams;
     for (int k = 0; k < replacementLimit; ++k) {
