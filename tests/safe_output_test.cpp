@@ -224,6 +224,20 @@ TEST_F(SafeOutput, ALinkStaysAndItsTargetIsReplaced) {
     EXPECT_TRUE(temporaryFiles(dir.path / "real").empty());
 }
 
+TEST_F(SafeOutput, ALinkLoopIsRefusedAndStays) {
+    fs::create_symlink("out.tap", dir.path / "song.asm");
+    fs::create_symlink("song.asm", dir.path / "out.tap");
+    const ProcessResult convert = runProcess(converterA, {"song.xm"}, dir.path.string());
+    EXPECT_EQ(convert.status, 255);
+    EXPECT_NE(convert.out.find("Error: Can't create file song.asm\n"), std::string::npos);
+    const ProcessResult tape = runProcess(cassforge, {"in.bin", "out.tap"}, dir.path.string());
+    EXPECT_EQ(tape.status, 1);
+    EXPECT_NE(tape.out.find("  error: cannot write the output file.\n"), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(dir.path / "song.asm"), "out.tap");
+    EXPECT_EQ(fs::read_symlink(dir.path / "out.tap"), "song.asm");
+    EXPECT_TRUE(temporaryFiles(dir.path).empty());
+}
+
 TEST_F(SafeOutput, DevicesAreWrittenDirectly) {
     fs::create_symlink("/dev/null", dir.path / "song.asm");
     ProcessResult toNull = runProcess(converterA, {"song.xm"}, dir.path.string());
