@@ -10,11 +10,12 @@
 // new file gets the permissions the umask gives, a replaced one keeps its
 // mode.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove every temporary file of the
-// run, then end the program as the signal does; a signal ignored when the
-// first output begins stays ignored. SIGXFSZ is ignored, so that a write
-// past the file size limit fails with EFBIG and the run reports it. An
-// exit without placing the outputs removes their temporary files too.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT (on Windows SIGINT and SIGTERM)
+// remove every temporary file of the run, then end the program as the
+// signal does; a signal ignored when the first output begins stays
+// ignored. SIGXFSZ is ignored, so that a write past the file size limit
+// fails with EFBIG and the run reports it. An exit without placing the
+// outputs removes their temporary files too.
 #pragma once
 
 #include <cstdio>
