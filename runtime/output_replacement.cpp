@@ -196,6 +196,41 @@ bool replaceFile(const char* temporary, const char* target) {
 #endif
 }
 
+// How an output came to its file, and so how it is undone.
+enum class Placing { NotTried, Failed, Swapped, Created, Replaced };
+
+// Puts slot k's temporary file at its target. Where the system swaps two
+// names at once, an existing target is swapped with the temporary file,
+// whose name then holds the old file until the run is through, and a
+// missing target is created; elsewhere the target is replaced outright.
+Placing placeTemporary(int k) {
+    const char* temporary = temporaryPaths[k];
+    const char* target = outputs[k].target.c_str();
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_EXCHANGE) == 0) return Placing::Swapped;
+    if (errno == ENOENT) return replaceFile(temporary, target) ? Placing::Created : Placing::Failed;
+    if (errno != EINVAL && errno != ENOSYS) return Placing::Failed;
+#endif
+    return replaceFile(temporary, target) ? Placing::Replaced : Placing::Failed;
+}
+
+// Ends slot k's placing: undoes it where the run failed and it can be
+// undone (the old file swapped back, a created file removed), then removes
+// the temporary file's name where it still holds the new output or, after
+// a swap that stands, the old file.
+void endPlacing(int k, Placing placing, bool runPlaced) {
+    const char* temporary = temporaryPaths[k];
+    bool nameHoldsAFileToRemove = placing == Placing::NotTried || placing == Placing::Failed;
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (placing == Placing::Swapped)
+        nameHoldsAFileToRemove =
+            runPlaced || renameat2(AT_FDCWD, temporary, AT_FDCWD, outputs[k].target.c_str(), RENAME_EXCHANGE) == 0;
+#endif
+    if (placing == Placing::Created && !runPlaced) removeFile(outputs[k].target.c_str());
+    if (nameHoldsAFileToRemove) removeFile(temporary);
+    temporaryStands[k] = 0;
+}
+
 int freeSlot() {
     for (int k = 0; k < replacementLimit; ++k)
         if (!outputs[k].inUse) return k;
@@ -277,17 +312,18 @@ bool placeReplacements(bool keep) {
         if (output.stream != nullptr || !output.complete) placing = false;
     }
     const HeldSignals held = holdEndingSignals();
-    for (int k = 0; k < replacementLimit; ++k) {
-        PendingOutput& output = outputs[k];
-        if (output.inUse && temporaryStands[k]) {
-            if (placing && !replaceFile(temporaryPaths[k], output.target.c_str())) {
-                placing = false;
-                error = errno;
-            }
-            if (!placing) removeFile(temporaryPaths[k]);
-            temporaryStands[k] = 0;
-        }
-        output = PendingOutput{};
+    Placing placed[replacementLimit] = {};
+    for (int k = 0; placing && k < replacementLimit; ++k) {
+        if (!outputs[k].inUse || !temporaryStands[k]) continue;
+        placed[k] = placeTemporary(k);
+        if (placed[k] != Placing::Failed) continue;
+        placing = false;
+        error = errno;
+    }
+    // Undone in the reverse order, so that every file gets back what it held.
+    for (int k = replacementLimit - 1; k >= 0; --k) {
+        if (outputs[k].inUse && temporaryStands[k]) endPlacing(k, placed[k], placing);
+        outputs[k] = PendingOutput{};
     }
     releaseEndingSignals(held);
     runFailed = false;

@@ -37,10 +37,12 @@ bool stageReplacement(std::FILE* stream, bool keep);
 
 // Ends the run's outputs: with keep, when every output begun since the
 // last call was staged complete, renames each over its file in the order
-// they were begun and gives true. Otherwise, or from the first rename that
-// fails, removes the temporary files left and gives false. The ending
-// signals wait while the renames run, so that a stopped run places all
-// its outputs or none (short of a failed rename). Nothing is pending after.
+// they were begun and gives true. Otherwise removes the temporary files
+// and gives false. When a rename fails, the outputs placed before it are
+// undone where the system can swap two names at once (Linux): each old
+// file is swapped back, each file that did not exist is removed; elsewhere
+// they stay placed. The ending signals wait while the renames run, so that
+// a stopped run places all its outputs or none. Nothing is pending after.
 // errno stays as it was, so that it still tells why an output failed,
 // except after a failed rename, which it then tells.
 bool placeReplacements(bool keep);

@@ -129,6 +129,30 @@ TEST_F(Outputs, AnyOutputFailingLeavesEveryOldFileAndNoTemporaryFile) {
     }
 }
 
+TEST_F(Outputs, ARenameThatFailsPutsBackTheOutputsPlacedBeforeIt) {
+    fs::create_directory(dir.path / "other");
+    const std::string replaced = dir.file("replaced"), created = dir.file("created"), last = dir.file("other/last");
+    writeFile(replaced, std::string("old replaced"));
+    writeFile(last, std::string("old last"));
+    for (const std::string& name : {replaced, created, last}) {
+        std::FILE* out = create(name, "new");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(context.finishOutput(out, true));
+    }
+    // The last output's temporary file vanishes before it is placed: its rename fails.
+    const std::vector<std::string> lastTemporary = temporaryFiles(dir.path / "other");
+    ASSERT_EQ(lastTemporary.size(), 1u);
+    fs::remove(lastTemporary[0]);
+    errno = 0;
+    EXPECT_FALSE(context.placeOutputs(true));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(readText(replaced), "old replaced");
+    EXPECT_FALSE(fs::exists(created));
+    EXPECT_EQ(readText(last), "old last");
+    EXPECT_TRUE(temporaryFiles(dir.path).empty());
+    EXPECT_TRUE(temporaryFiles(dir.path / "other").empty());
+}
+
 TEST_F(Outputs, ErrnoTellsWhyAnOutputFailed) {
     errno = 0;
     EXPECT_EQ(create(dir.file("no-such-folder/out"), ""), nullptr);
