@@ -76,6 +76,45 @@ TEST(FaultInjection, EveryTapeImageWriteFailureIsReported) {
     }
 }
 
+// The context in memory places several outputs as the system's does:
+// all of them, or none when one fails.
+TEST(FaultInjection, OutputsInMemoryArePlacedAllOrNone) {
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string failingClose;  // the output whose close fails, if any
+        bool placed;
+    } cases[] = {
+        {"all complete", {"song.wav", "roll.txt", "song.tap"}, "", true},
+        {"a failing close", {"song.wav", "roll.txt", "song.tap"}, "roll.txt", false},
+        {"one that cannot be created", {"song.wav", "roll.txt", "missing/song.tap"}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryRun run;
+        OutputFault fault;
+        fault.failingClose = !c.failingClose.empty();
+        fault.path = c.failingClose;
+        InMemoryContext memory(run, {}, fault);
+        bool finished = true;
+        for (const std::string& path : c.paths) {
+            std::FILE* out = memory.context.createOutput(path.c_str(), OutputMode::Binary);
+            if (out == nullptr) {
+                finished = false;
+                continue;
+            }
+            std::fputs(path.c_str(), out);
+            finished = memory.context.finishOutput(out, true) && finished;
+        }
+        EXPECT_EQ(finished, c.placed);
+        EXPECT_EQ(memory.context.placeOutputs(true), c.placed);
+        std::map<std::string, std::string> expected;
+        if (c.placed)
+            for (const std::string& path : c.paths) expected[path] = path;
+        EXPECT_EQ(run.placed, expected);
+    }
+}
+
 TEST(FaultInjection, AnOutputThatCannotBeCreatedIsReported) {
     const InMemoryRun run = tapeToolInMemory({"in.bin", "missing/out.tap"}, {1, 2, 3});
     EXPECT_EQ(run.status, 1);
