@@ -60,13 +60,15 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     const std::string outputName = makeOutputName(path);
     std::FILE* out = context.createOutput(outputName.c_str(), OutputMode::Text);
     if (out == nullptr) {
+        context.placeOutputs(false);
         std::fprintf(console, converterMessage::cantCreate, outputName.c_str());
         return failure;
     }
     const NoteValueTable notes = buildNoteValueTable();
     const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
     writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr, nullptr});
-    if (!context.finishOutput(out, std::ferror(out) == 0)) {
+    const bool finished = context.finishOutput(out, std::ferror(out) == 0);
+    if (!context.placeOutputs(finished)) {
         std::fprintf(console, converterMessage::cantWrite, outputName.c_str());
         return failure;
     }

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "module_song.h"
 #include "piano_roll.h"
 #include "prefixed_stream.h"
+#include "same_output_file.h"
 #include "shown_text.h"
 #include "song_report.h"
 #include "song_source_parser.h"
@@ -61,16 +61,6 @@ std::string defaultOutput(const std::string& song) {
     const std::size_t name = song.find_last_of('/') == std::string::npos ? 0 : song.find_last_of('/') + 1;
     const std::size_t dot = song.find_last_of('.');
     return (dot != std::string::npos && dot > name ? song.substr(0, dot) : song) + ".wav";
-}
-
-// Whether two names reach one file, through links and however written,
-// whether or not it exists yet.
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ignored;
-    if (a == b || std::filesystem::equivalent(a, b, ignored)) return true;
-    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ignored), ignored);
-    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ignored), ignored);
-    return !first.empty() && first == second;
 }
 
 void printConversion(std::FILE* out, const ModuleSong& converted) {
@@ -168,10 +158,10 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                            OutputMode::Binary});
     if (!options.roll.empty()) outputs.push_back({"the piano roll", options.roll, OutputMode::Text});
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (sameFile(outputs[i].path, options.song))
+        if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
             return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
         for (std::size_t j = 0; j < i; ++j)
-            if (sameFile(outputs[i].path, outputs[j].path))
+            if (sameOutputFile(outputs[i].path.c_str(), outputs[j].path.c_str()))
                 return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
                                 shownText(outputs[i].path, 200).c_str());
     }
@@ -225,15 +215,14 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     std::fflush(console);
 
     // Every output is written whole before any comes into place.
-    bool written = true;
     for (const Output& output : outputs) {
         const std::string shown = shownText(output.path, 200);
         errno = 0;
         std::FILE* stream = context.createOutput(output.path.c_str(), output.mode);
         if (stream == nullptr) {
-            written = false;
-            run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), reason(EIO));
-            break;
+            const std::string why = reason(EIO);
+            context.placeOutputs(false);
+            return run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), why.c_str());
         }
         std::string error;
         if (output.mode == OutputMode::Text) {
@@ -249,12 +238,15 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         errno = 0;
         if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
         if (!error.empty()) {
-            written = false;
-            run.fail(1, korvelplayMessage::cantWrite, shown.c_str(), error.c_str());
-            break;
+            context.placeOutputs(false);
+            return run.fail(1, korvelplayMessage::cantWrite, shown.c_str(), error.c_str());
         }
     }
-    if (!written) return 1;
+    errno = 0;
+    if (!context.placeOutputs(true)) {
+        const std::string why = reason(EIO);
+        return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
+    }
     for (const Output& output : outputs)
         std::fprintf(console, "%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what,
                      shownText(output.path, 200).c_str());

@@ -72,9 +72,13 @@ int carryOut(const TapeJob& job, const RunContext& context) {
                     static_cast<int>(length), *start);
 
     std::FILE* out = context.createOutput(job.outputPath, OutputMode::Binary);
-    if (out == nullptr) return fail(context.console, "cannot write the output file.");
+    if (out == nullptr) {
+        context.placeOutputs(false);
+        return fail(context.console, "cannot write the output file.");
+    }
     const bool written = writeTapeImage(out, job.kind, job.tapeName, start, blockBuffer, length);
-    return context.finishOutput(out, written) ? 0 : fail(context.console, "cannot write the output file.");
+    const bool finished = context.finishOutput(out, written);
+    return context.placeOutputs(finished) ? 0 : fail(context.console, "cannot write the output file.");
 }
 
 }  // namespace

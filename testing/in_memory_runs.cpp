@@ -1,25 +1,35 @@
 #include "in_memory_runs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "console_capture.h"
 #include "converter_driver.h"
 #include "tape_tool.h"
+
+struct StagedOutput {
+    std::string path;
+    std::string bytes;
+    std::FILE* stream = nullptr;  // open until finished
+    bool complete = false;
+};
 
 namespace {
 
 struct OutputCookie {
     InMemoryRun* run;
+    StagedOutput* output;
     OutputFault fault;
+    int writes = 0;
 };
 
 ssize_t writeOutput(void* cookie, const char* bytes, size_t size) {
     OutputCookie& c = *static_cast<OutputCookie*>(cookie);
-    if (c.run->writes++ == c.fault.failingWrite) return 0;  // a cookie reports an error with 0
-    c.run->output.append(bytes, size);
+    c.run->writes++;
+    if (c.writes++ == c.fault.failingWrite) return 0;  // a cookie reports an error with 0
+    c.output->bytes.append(bytes, size);
     return static_cast<ssize_t>(size);
 }
 
@@ -48,39 +58,72 @@ int closeInput(void* cookie) {
     return 0;
 }
 
-// A run context over memory for one run: messages into a memory stream,
-// every input path but those beginning "missing" opening input, and an
-// output into run.output. Where a write is to fail, the output stream is
-// unbuffered so that every write of the program reaches the cookie.
-struct InMemoryContext {
-    ConsoleCapture console;
-    RunContext context;
-
-    InMemoryContext(InMemoryRun& run, const std::vector<std::uint8_t>& input, OutputFault fault) {
-        context.console = console.stream;
-        context.openInput = [&input](const char* path) -> std::FILE* {
-            if (std::strncmp(path, "missing", 7) == 0) return nullptr;
-            return fopencookie(new InputCookie{&input, 0}, "r", {readInput, nullptr, nullptr, closeInput});
-        };
-        context.createOutput = [&run, fault](const char*, OutputMode) {
-            run.created = true;
-            std::FILE* stream =
-                fopencookie(new OutputCookie{&run, fault}, "w", {nullptr, writeOutput, nullptr, closeOutput});
-            if (stream != nullptr && fault.failingWrite >= 0) std::setvbuf(stream, nullptr, _IONBF, 0);
-            return stream;
-        };
-        context.finishOutput = [&run](std::FILE* stream, bool keep) {
-            run.kept = std::fclose(stream) == 0 && keep;
-            return run.kept;
-        };
-    }
-    InMemoryContext(const InMemoryContext&) = delete;
-    InMemoryContext& operator=(const InMemoryContext&) = delete;
-
-    std::string finish() { return console.text(); }
-};
+bool inMissingFolder(const char* path) {
+    return std::strncmp(path, "missing/", 8) == 0 || std::strstr(path, "/missing/") != nullptr;
+}
 
 }  // namespace
+
+InMemoryContext::InMemoryContext(InMemoryRun& run, const std::vector<std::uint8_t>& input, OutputFault fault) {
+    context.console = console.stream;
+    context.openInput = [&input](const char* path) -> std::FILE* {
+        if (std::strncmp(path, "missing", 7) == 0) return nullptr;
+        return fopencookie(new InputCookie{&input, 0}, "r", {readInput, nullptr, nullptr, closeInput});
+    };
+    context.createOutput = [this, &run, fault](const char* path, OutputMode) -> std::FILE* {
+        if (inMissingFolder(path)) {
+            runFailed = true;
+            errno = ENOENT;
+            return nullptr;
+        }
+        const OutputFault strikes = fault.path.empty() || fault.path == path ? fault : OutputFault{};
+        staged.push_back(std::make_unique<StagedOutput>());
+        StagedOutput* output = staged.back().get();
+        output->path = path;
+        output->stream =
+            fopencookie(new OutputCookie{&run, output, strikes}, "w", {nullptr, writeOutput, nullptr, closeOutput});
+        if (output->stream == nullptr) {
+            runFailed = true;
+            staged.pop_back();
+            return nullptr;
+        }
+        if (strikes.failingWrite >= 0) std::setvbuf(output->stream, nullptr, _IONBF, 0);
+        run.created = true;
+        return output->stream;
+    };
+    context.finishOutput = [this, &run](std::FILE* stream, bool keep) {
+        for (const std::unique_ptr<StagedOutput>& output : staged) {
+            if (output->stream != stream || stream == nullptr) continue;
+            output->stream = nullptr;
+            const bool written = std::ferror(stream) == 0;
+            output->complete = std::fclose(stream) == 0 && written && keep;
+            run.output = output->bytes;
+            runFailed = runFailed || !output->complete;
+            return output->complete;
+        }
+        runFailed = true;
+        return false;
+    };
+    context.placeOutputs = [this, &run](bool keep) {
+        bool placing = keep && !runFailed;
+        for (const std::unique_ptr<StagedOutput>& output : staged) {
+            if (output->stream != nullptr) std::fclose(output->stream);
+            if (output->stream != nullptr || !output->complete) placing = false;
+            output->stream = nullptr;
+        }
+        if (placing)
+            for (const std::unique_ptr<StagedOutput>& output : staged) run.placed[output->path] = output->bytes;
+        run.kept = run.kept || (placing && !staged.empty());
+        staged.clear();
+        runFailed = false;
+        return placing;
+    };
+}
+
+InMemoryContext::~InMemoryContext() {
+    for (const std::unique_ptr<StagedOutput>& output : staged)
+        if (output->stream != nullptr) std::fclose(output->stream);
+}
 
 InMemoryRun convertInMemory(const std::vector<std::uint8_t>& module, const char* path, const EditionProfile& profile,
                             OutputFault fault) {
@@ -88,7 +131,7 @@ InMemoryRun convertInMemory(const std::vector<std::uint8_t>& module, const char*
     InMemoryContext memory(run, module, fault);
     const char* argv[] = {"xm2korvel", path, nullptr};
     run.status = runConverter(2, argv, profile, memory.context);
-    run.messages = memory.finish();
+    run.messages = memory.messages();
     return run;
 }
 
@@ -100,6 +143,6 @@ InMemoryRun tapeToolInMemory(const std::vector<std::string>& args, const std::ve
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     run.status = runTapeTool(static_cast<int>(args.size() + 1), argv.data(), memory.context);
-    run.messages = memory.finish();
+    run.messages = memory.messages();
     return run;
 }

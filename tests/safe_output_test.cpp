@@ -2,8 +2,13 @@
 // and unread consoles, a full disk, links and devices as outputs, runs at
 // the same time and runs stopped part way. An output that was good before
 // a run must survive every failure byte for byte.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,8 @@
 #include "process_runner.h"
 #include "temp_dir.h"
 #include "worked_example.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -56,6 +63,92 @@ std::vector<std::string> temporaryFiles(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().find(".tmp.") != std::string::npos) names.push_back(entry.path().string());
     return names;
+}
+
+// A program started with the close of its first temporary output held (see hold_at_staging.cpp).
+struct HeldRun {
+    pid_t pid = -1;
+    int hold = -1;  // the test's end of the socket to the held program
+    int out = -1;   // the program's standard output and error
+};
+
+// Starts program with args in workDir, stdin on /dev/null and no core
+// file, with ignoredSignal (unless 0) ignored and fileSizeLimit in force.
+HeldRun startHeld(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                  int ignoredSignal, rlim_t fileSizeLimit) {
+    HeldRun run;
+    int hold[2], out[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hold) != 0) return run;
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "verify_asan_link_order=0";  // the hold comes before the sanitizer's runtime
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string v = *variable;
+        if (v.rfind("ASAN_OPTIONS=", 0) == 0)
+            sanitizerOptions = v.substr(13) + ":" + sanitizerOptions;
+        else if (v.rfind("LD_PRELOAD=", 0) != 0 && v.rfind("KORVEL_HOLD_FD=", 0) != 0)
+            environment.push_back(v);
+    }
+    environment.push_back("ASAN_OPTIONS=" + sanitizerOptions);
+    environment.push_back(std::string("LD_PRELOAD=") + HOLD_AT_STAGING_PATH);
+    environment.push_back("KORVEL_HOLD_FD=3");
+    std::vector<char*> envp, argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& v : environment) envp.push_back(const_cast<char*>(v.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+
+    run.pid = fork();
+    if (run.pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        if (hold[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(hold[1], 3);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, 0);
+        const rlimit noCore = {0, 0}, fileSize = {fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        if (ignoredSignal != 0) signal(ignoredSignal, SIG_IGN);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(workDir.c_str()) == 0) execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(hold[1]);
+    close(out[1]);
+    run.hold = hold[0];
+    run.out = out[0];
+    return run;
+}
+
+// Waits for the byte the held program writes; false when it ended first.
+bool waitUntilHeld(const HeldRun& run) {
+    char byte;
+    return read(run.hold, &byte, 1) == 1;
+}
+
+void letGo(const HeldRun& run) {
+    const char byte = 'g';
+    EXPECT_EQ(send(run.hold, &byte, 1, MSG_NOSIGNAL), 1);
+}
+
+// Waits for the program to end; gives its output, status and signal.
+ProcessResult finish(HeldRun& run) {
+    ProcessResult result;
+    close(run.hold);
+    char chunk[4096];
+    for (ssize_t n; (n = read(run.out, chunk, sizeof chunk)) > 0;) result.out.append(chunk, static_cast<std::size_t>(n));
+    close(run.out);
+    int status = 0;
+    if (waitpid(run.pid, &status, 0) != run.pid) return result;
+    result.started = true;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return result;
 }
 
 class SafeOutput : public ::testing::Test {
@@ -131,6 +224,20 @@ TEST_F(SafeOutput, ALinkStaysAndItsTargetIsReplaced) {
     EXPECT_TRUE(temporaryFiles(dir.path / "real").empty());
 }
 
+TEST_F(SafeOutput, ALinkLoopIsRefusedAndStays) {
+    fs::create_symlink("out.tap", dir.path / "song.asm");
+    fs::create_symlink("song.asm", dir.path / "out.tap");
+    const ProcessResult convert = runProcess(converterA, {"song.xm"}, dir.path.string());
+    EXPECT_EQ(convert.status, 255);
+    EXPECT_NE(convert.out.find("Error: Can't create file song.asm\n"), std::string::npos);
+    const ProcessResult tape = runProcess(cassforge, {"in.bin", "out.tap"}, dir.path.string());
+    EXPECT_EQ(tape.status, 1);
+    EXPECT_NE(tape.out.find("  error: cannot write the output file.\n"), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(dir.path / "song.asm"), "out.tap");
+    EXPECT_EQ(fs::read_symlink(dir.path / "out.tap"), "song.asm");
+    EXPECT_TRUE(temporaryFiles(dir.path).empty());
+}
+
 TEST_F(SafeOutput, DevicesAreWrittenDirectly) {
     fs::create_symlink("/dev/null", dir.path / "song.asm");
     ProcessResult toNull = runProcess(converterA, {"song.xm"}, dir.path.string());
@@ -173,21 +280,72 @@ TEST_F(SafeOutput, ConcurrentRunsLeaveOneCompleteOutput) {
 }
 
 TEST_F(SafeOutput, AStoppedRunLeavesTheOldOutputAndNoTemporaryFile) {
-    writeFile(dir.file("big.xm"), writeXmModule(largestModule(256)));
-    writeFile(dir.file("big.asm"), std::string("old song source\n"));
-    for (const char* delay : {"0.02", "0.06", "0.15"}) {
-        SCOPED_TRACE(delay);
-        ProcessResult r = shell(dir, A + " big.xm >/dev/null & sleep " + std::string(delay) +
-                                         "; kill -TERM $!; wait $!; echo $? >status");
-        const std::string status = readText(dir.file("status"));
-        if (status == "0\n") {  // it was done before the signal came: the new output stands whole
-            EXPECT_EQ(readText(dir.file("big.asm")).substr(0, 7), "module\n");
-            writeFile(dir.file("big.asm"), std::string("old song source\n"));
-        } else {
-            EXPECT_EQ(status, std::to_string(128 + SIGTERM) + "\n");
-            EXPECT_EQ(readText(dir.file("big.asm")), "old song source\n");
+    writeFile(dir.file("in.bin"), Bytes(3000, 7));
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        const char* output;
+        int failure;  // the exit status of a failed run, with its message
+        const char* writeError;
+    } programs[] = {
+        {"xm2korvel", converterA, {"song.xm"}, "song.asm", 255, "Error: Can't write file song.asm\n"},
+        {"cassforge", cassforge, {"in.bin", "out.tap"}, "out.tap", 1, "  error: cannot write the output file.\n"},
+    };
+    enum class Outcome { EndsBySignal, ReportsWriteFailure, Completes };
+    const struct {
+        const char* name;
+        int signal;
+        bool ignoredAtStart;
+        bool byFileSizeLimit;  // the signal comes from a write past the limit
+        Outcome outcome;
+    } stops[] = {
+        {"SIGINT", SIGINT, false, false, Outcome::EndsBySignal},
+        {"SIGTERM", SIGTERM, false, false, Outcome::EndsBySignal},
+        {"SIGHUP", SIGHUP, false, false, Outcome::EndsBySignal},
+        {"SIGQUIT", SIGQUIT, false, false, Outcome::EndsBySignal},
+        {"SIGXFSZ past the file size limit", SIGXFSZ, false, true, Outcome::ReportsWriteFailure},
+        {"SIGXFSZ sent", SIGXFSZ, false, false, Outcome::Completes},
+        {"SIGHUP ignored from the start", SIGHUP, true, false, Outcome::Completes},
+    };
+    const std::string old = "old output\n";
+    for (const auto& p : programs) {
+        const ProcessResult whole = runProcess(p.program, p.args, dir.path.string());
+        ASSERT_EQ(whole.status, 0) << p.name;
+        const std::string complete = readText(dir.file(p.output));
+        for (const auto& stop : stops) {
+            SCOPED_TRACE(std::string(p.name) + ", " + stop.name);
+            for (const std::string& leftover : temporaryFiles(dir.path)) fs::remove(leftover);  // from a failed row
+            writeFile(dir.file(p.output), old);
+            HeldRun run = startHeld(p.program, p.args, dir.path.string(), stop.ignoredAtStart ? stop.signal : 0,
+                                    stop.byFileSizeLimit ? 4 : RLIM_INFINITY);
+            ASSERT_GT(run.pid, 0);
+            if (!stop.byFileSizeLimit) {
+                ASSERT_TRUE(waitUntilHeld(run)) << "the run ended before it placed its output";
+                // Held with its output written in part beside the old one.
+                EXPECT_EQ(readText(dir.file(p.output)), old);
+                EXPECT_EQ(temporaryFiles(dir.path).size(), 1u);
+                ASSERT_EQ(kill(run.pid, stop.signal), 0);
+                if (stop.outcome == Outcome::Completes) letGo(run);
+            }
+            const ProcessResult r = finish(run);
+            switch (stop.outcome) {
+            case Outcome::EndsBySignal:
+                EXPECT_EQ(r.signal, stop.signal);
+                EXPECT_EQ(readText(dir.file(p.output)), old);
+                break;
+            case Outcome::ReportsWriteFailure:
+                EXPECT_EQ(r.status, p.failure);
+                EXPECT_NE(r.out.find(p.writeError), std::string::npos) << r.out;
+                EXPECT_EQ(readText(dir.file(p.output)), old);
+                break;
+            case Outcome::Completes:
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(readText(dir.file(p.output)), complete);
+                break;
+            }
+            EXPECT_TRUE(temporaryFiles(dir.path).empty());
         }
-        EXPECT_TRUE(temporaryFiles(dir.path).empty());
     }
 }
 
