@@ -23,14 +23,28 @@ struct OutputCookie {
     StagedOutput* output;
     OutputFault fault;
     int writes = 0;
+    std::size_t at = 0;  // where the next write goes: an audio file's header is written last, at its start
 };
 
 ssize_t writeOutput(void* cookie, const char* bytes, size_t size) {
     OutputCookie& c = *static_cast<OutputCookie*>(cookie);
     c.run->writes++;
     if (c.writes++ == c.fault.failingWrite) return 0;  // a cookie reports an error with 0
-    c.output->bytes.append(bytes, size);
+    std::string& output = c.output->bytes;
+    if (output.size() < c.at + size) output.resize(c.at + size);
+    output.replace(c.at, size, bytes, size);
+    c.at += size;
     return static_cast<ssize_t>(size);
+}
+
+int seekOutput(void* cookie, off64_t* offset, int whence) {
+    OutputCookie& c = *static_cast<OutputCookie*>(cookie);
+    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(c.at)
+                                                                     : static_cast<off64_t>(c.output->bytes.size());
+    if (base + *offset < 0) return -1;
+    c.at = static_cast<std::size_t>(base + *offset);
+    *offset = base + *offset;
+    return 0;
 }
 
 int closeOutput(void* cookie) {
@@ -81,7 +95,7 @@ InMemoryContext::InMemoryContext(InMemoryRun& run, const std::vector<std::uint8_
         StagedOutput* output = staged.back().get();
         output->path = path;
         output->stream =
-            fopencookie(new OutputCookie{&run, output, strikes}, "w", {nullptr, writeOutput, nullptr, closeOutput});
+            fopencookie(new OutputCookie{&run, output, strikes}, "w", {nullptr, writeOutput, seekOutput, closeOutput});
         if (output->stream == nullptr) {
             runFailed = true;
             staged.pop_back();

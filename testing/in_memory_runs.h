@@ -30,6 +30,7 @@ struct InMemoryRun {
     std::string output;    // what reached the last output finished, placed or not
     int writes = 0;        // write calls the outputs saw (each one when faulting)
     std::map<std::string, std::string> placed;  // the outputs put in place, by path
+    std::string errors;    // what a program with a stream of its own for errors printed there
 };
 
 struct StagedOutput;
