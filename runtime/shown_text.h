@@ -1,0 +1,13 @@
+// Text from outside the program (a command-line value, a piece of an input
+// file) as a message shows it: control characters, which could break the
+// line or move the cursor, as "?", and at most limit characters of it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Bytes below 0x20 and 0x7F become '?'. A text of more than limit
+// characters (UTF-8 sequences count as one) is cut after limit of them and
+// ends in "…"; the default shows it whole.
+std::string shownText(std::string_view text, std::size_t limit = std::string_view::npos);
