@@ -10,8 +10,25 @@ constexpr std::size_t blockSize = 65536;
 constexpr std::uint64_t binaryBytes = ~((1ull << '\t') | (1ull << '\n') | (1ull << '\v') | (1ull << '\f') |
                                         (1ull << '\r')) & 0xFFFFFFFFull;
 
+// Eight bytes at a time: a lane's high bit is set in the mask when the
+// byte is below 0x20 and not one of tab to carriage return (9 to 13).
+std::uint64_t binaryLanes(std::uint64_t word) {
+    constexpr std::uint64_t lanes = 0x0101010101010101ull;
+    const std::uint64_t low = word & (0x7F * lanes);
+    const std::uint64_t from20 = low + 0x60 * lanes;  // high bit: the byte's low 7 bits are 0x20 or more
+    const std::uint64_t from9 = low + 0x77 * lanes;
+    const std::uint64_t from14 = low + 0x72 * lanes;
+    return ~(from20 | word) & (~from9 | from14) & (0x80 * lanes);
+}
+
 std::size_t firstBinaryByte(const char* bytes, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (binaryLanes(word) != 0) break;
+    }
+    for (; i < to; ++i)
         if (isBinaryByte(static_cast<unsigned char>(bytes[i]))) return i;
     return to;
 }

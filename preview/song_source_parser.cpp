@@ -70,6 +70,12 @@ View trimmed(View text) {
     return text.substr(first, last - first);
 }
 
+View withoutIndent(View text) {
+    std::size_t first = 0;
+    while (first < text.size() && isSpace(text[first])) ++first;
+    return text.substr(first);
+}
+
 std::string quoted(View text) { return "\"" + shownText(text, quotedLength) + "\""; }
 
 std::string withCommas(std::uint64_t value) {
@@ -191,6 +197,7 @@ bool cutStatement(View code, Statement& statement) {
         if (!isDirective(first)) return false;
     }
     statement.directive = first;
+    if (at < text.size() && !isSpace(text[at])) return false;
     View operands = trimmed(text.substr(at));
     if (operands.empty()) return true;
     for (;;) {
@@ -299,35 +306,37 @@ bool openPattern(Parser& parser, View label) {
 
 bool takeLabel(Parser& parser, View label) {
     if (!checkLabelLength(parser, label)) return false;
-    const std::string found = ", found the label " + quoted(label);
+    const auto found = [label] { return ", found the label " + quoted(label); };
     switch (parser.expect) {
     case Expect::Module:
-        if (label != "module") return parser.fail("the label \"module\"" + found);
+        if (label != "module") return parser.fail("the label \"module\"" + found());
         parser.moduleLine = parser.reader.lineNumber;
         parser.expect = Expect::Order;
         return true;
     case Expect::Order:
         if (label == "module") return parser.failAgain(label, parser.moduleLine);
-        if (label != ".loop") return parser.fail("an order entry \"dw LABEL\" or the label \".loop\"" + found);
+        if (label != ".loop") return parser.fail("an order entry \"dw LABEL\" or the label \".loop\"" + found());
         if (parser.loopLine != 0) return parser.failAgain(label, parser.loopLine);
         parser.loopLine = parser.reader.lineNumber;
         parser.loopPending = true;
         return true;
     case Expect::LoopWord:
-        return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found);
+        return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found());
     case Expect::PatternLabel:
         return openPattern(parser, label);
     case Expect::TempoWord:
-        return parser.fail("the pattern's tempo word \"dw N\"" + found);
+        return parser.fail("the pattern's tempo word \"dw N\"" + found());
     case Expect::Row:
         break;
     }
-    return parser.fail("a row or the end-of-pattern marker" + found);
+    return parser.fail("a row or the end-of-pattern marker" + found());
 }
 
 bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
-    const std::string wanted = "an order entry \"dw LABEL\" or the terminator \"dw 0\", found " + quoted(statement.text);
-    if (!dw || statement.operandCount != 1) return parser.fail(wanted);
+    const auto wanted = [&statement] {
+        return "an order entry \"dw LABEL\" or the terminator \"dw 0\", found " + quoted(statement.text);
+    };
+    if (!dw || statement.operandCount != 1) return parser.fail(wanted());
     const View operand = statement.operands[0];
     if (isLabel(operand)) {
         if (!checkLabelLength(parser, operand)) return false;
@@ -347,7 +356,7 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
         parser.order.push_back(slot);
         return true;
     }
-    if (numberOf(operand) != 0) return parser.fail(wanted);
+    if (numberOf(operand) != 0) return parser.fail(wanted());
     if (parser.order.empty()) return parser.fail("at least one order entry before \"dw 0\"");
     if (parser.loopLine == 0 || parser.loopPending)
         return parser.fail("a \".loop\" label before one of the order entries");
@@ -415,21 +424,21 @@ bool takeRow(Parser& parser, const Statement& statement) {
 bool takeStatement(Parser& parser, const Statement& statement) {
     const bool dw = lowered(statement.directive[1]) == 'w';
     if (statement.operandCount == 0) return parser.fail(std::string("a value after ") + (dw ? "dw" : "db"));
-    const std::string found = ", found " + quoted(statement.text);
+    const auto found = [&statement] { return ", found " + quoted(statement.text); };
     switch (parser.expect) {
     case Expect::Module:
-        return parser.fail("the label \"module\" before any data" + found);
+        return parser.fail("the label \"module\" before any data" + found());
     case Expect::Order:
         return takeOrderWord(parser, statement, dw);
     case Expect::LoopWord:
         if (!dw || statement.operandCount != 1 || statement.operands[0] != ".loop")
-            return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found);
+            return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found());
         parser.expect = Expect::PatternLabel;
         return true;
     case Expect::PatternLabel:
-        return parser.fail("a pattern label (such as \".p00\") before its tempo word" + found);
+        return parser.fail("a pattern label (such as \".p00\") before its tempo word" + found());
     case Expect::TempoWord: {
-        if (!dw || statement.operandCount != 1) return parser.fail("the pattern's tempo word \"dw N\"" + found);
+        if (!dw || statement.operandCount != 1) return parser.fail("the pattern's tempo word \"dw N\"" + found());
         const View operand = statement.operands[0];
         const std::int64_t word = numberOf(operand);
         if (word < 0) return parser.fail("the pattern's tempo word, a number, found " + quoted(operand));
@@ -441,7 +450,7 @@ bool takeStatement(Parser& parser, const Statement& statement) {
     case Expect::Row:
         break;
     }
-    if (dw) return parser.fail("a row \"db\" line or the end-of-pattern marker" + found);
+    if (dw) return parser.fail("a row \"db\" line or the end-of-pattern marker" + found());
     return takeRow(parser, statement);
 }
 
@@ -510,7 +519,7 @@ bool readLines(Parser& parser) {
             return finish(parser);
         case LineOutcome::TooLong:
             return parser.fail("a line of at most " + withCommas(longestCodePart) +
-                               " characters before its comment, found a longer one: " + quoted(code));
+                               " characters before its comment, found a longer one: " + quoted(withoutIndent(code)));
         case LineOutcome::Binary:
             parser.error = parser.name + " is neither a song source nor an XM module (line " +
                            std::to_string(parser.reader.lineNumber) + " holds binary data)";
