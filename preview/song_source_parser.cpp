@@ -212,15 +212,14 @@ bool cutStatement(View code, Statement& statement) {
 
 enum class Expect { Module, Order, LoopWord, PatternLabel, TempoWord, Row };
 
-// A label the order list names or a pattern defines.
+// A label the order list names or a pattern defines. Its text is kept
+// once, as the key of Parser::slotOfName, or not at all for a label as
+// xm2korvel writes it; the song takes it when the text ends.
 struct LabelSlot {
-    std::uint32_t pattern = noPattern;   // the pattern it labels, once defined
-    std::uint64_t definedOn = 0;         // the line defining it; 0 while undefined
-    std::uint64_t firstNamedOn = 0;      // the line of the first order entry naming it
-    std::uint64_t positions = 0;         // the order positions naming it
-    const std::string* name = nullptr;   // its text; null for a label as xm2korvel writes it
-    std::uint32_t writtenNumber = 0;     // that label's pattern number
-    std::uint32_t undefined = noPattern;  // its place in Song::undefinedLabels, once listed
+    std::uint32_t pattern = noPattern;        // the pattern it labels, once defined
+    std::uint32_t writtenNumber = noPattern;  // the pattern number of a label as xm2korvel writes it
+    std::uint64_t definedOn = 0;              // the line defining it; 0 while undefined
+    std::uint64_t firstNamedOn = 0;           // the line of the first order entry naming it
 };
 
 struct Parser {
@@ -241,7 +240,6 @@ struct Parser {
     const EditionProfile* edition = nullptr;
     std::uint64_t editionLine = 0;
     // The pattern being read, kept apart until its end marker.
-    std::string openLabel;
     std::uint16_t openTempo = 0;
     std::vector<SongRow> openRows;
 
@@ -256,8 +254,11 @@ struct Parser {
     }
 };
 
-std::string slotName(const LabelSlot& slot) {
-    return slot.name != nullptr ? *slot.name : writtenPatternLabel(slot.writtenNumber);
+std::string slotName(const Parser& parser, std::uint32_t slot) {
+    if (parser.slots[slot].writtenNumber != noPattern) return writtenPatternLabel(parser.slots[slot].writtenNumber);
+    for (const auto& named : parser.slotOfName)
+        if (named.second == slot) return named.first;
+    return {};
 }
 
 // The slot of a label, made when it has none and fewer than mostSlots
@@ -277,9 +278,8 @@ std::uint32_t slotOf(Parser& parser, View label, std::size_t mostSlots) {
     const auto found = parser.slotOfName.find(label);
     if (found != parser.slotOfName.end()) return found->second;
     if (made >= mostSlots) return noPattern;
-    const auto inserted = parser.slotOfName.emplace(std::string(label), made).first;
+    parser.slotOfName.emplace(std::string(label), made);
     parser.slots.emplace_back();
-    parser.slots.back().name = &inserted->first;
     return made;
 }
 
@@ -298,7 +298,6 @@ bool openPattern(Parser& parser, View label) {
         return parser.fail("at most " + withCommas(mostPatterns) + " patterns, found another: " + quoted(label));
     slot.definedOn = parser.reader.lineNumber;
     slot.pattern = static_cast<std::uint32_t>(parser.song.patterns.size());
-    parser.openLabel.assign(label);
     parser.openRows.clear();
     parser.expect = Expect::TempoWord;
     return true;
@@ -350,7 +349,6 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
                                quoted(operand));
         LabelSlot& named = parser.slots[slot];
         if (named.firstNamedOn == 0) named.firstNamedOn = parser.reader.lineNumber;
-        ++named.positions;
         if (parser.loopPending) parser.loopPosition = parser.order.size();
         parser.loopPending = false;
         parser.order.push_back(slot);
@@ -395,8 +393,7 @@ bool takeEndMarker(Parser& parser, View operand) {
         parser.editionLine = parser.reader.lineNumber;
     }
     parser.song.patterns.push_back(
-        {std::move(parser.openLabel), parser.openTempo, std::vector<SongRow>(parser.openRows.begin(), parser.openRows.end())});
-    parser.openLabel = std::string();
+        {std::string(), parser.openTempo, std::vector<SongRow>(parser.openRows.begin(), parser.openRows.end())});
     parser.expect = Expect::PatternLabel;
     return true;
 }
@@ -476,30 +473,43 @@ bool finish(Parser& parser) {
         return false;
     }
 
+    // The positions whose label no pattern defines: each label once in
+    // Song::undefinedLabels, in the order the positions first name them.
+    std::vector<std::uint32_t> undefinedOf(parser.slots.size(), noPattern);
     std::uint64_t missing = 0;
-    const LabelSlot* firstMissing = nullptr;
-    for (const LabelSlot& slot : parser.slots) {
-        if (slot.pattern != noPattern || slot.positions == 0) continue;
-        missing += slot.positions;
-        if (firstMissing == nullptr || slot.firstNamedOn < firstMissing->firstNamedOn) firstMissing = &slot;
+    std::uint32_t undefinedCount = 0;
+    std::uint32_t firstMissing = noPattern;
+    for (const std::uint32_t slot : parser.order) {
+        if (parser.slots[slot].pattern != noPattern) continue;
+        ++missing;
+        if (firstMissing == noPattern) firstMissing = slot;
+        if (undefinedOf[slot] == noPattern) undefinedOf[slot] = undefinedCount++;
     }
     if (missing > mostMissingPositions) {
-        parser.reader.lineNumber = firstMissing->firstNamedOn;
+        parser.reader.lineNumber = parser.slots[firstMissing].firstNamedOn;
         return parser.fail("at most " + withCommas(mostMissingPositions) +
                            " order positions naming labels the song does not define, found more (" +
-                           quoted(slotName(*firstMissing)) + " is one)");
+                           quoted(slotName(parser, firstMissing)) + " is one)");
     }
     Song& song = parser.song;
+    song.missingEntries.reserve(static_cast<std::size_t>(missing));
     for (std::size_t position = 0; position < parser.order.size(); ++position) {
-        LabelSlot& slot = parser.slots[parser.order[position]];
-        if (slot.pattern == noPattern) {
-            if (slot.undefined == noPattern) {
-                slot.undefined = static_cast<std::uint32_t>(song.undefinedLabels.size());
-                song.undefinedLabels.push_back(slotName(slot));
-            }
-            song.missingEntries.push_back({position, slot.undefined});
-        }
-        parser.order[position] = slot.pattern;
+        const std::uint32_t slot = parser.order[position];
+        if (undefinedOf[slot] != noPattern) song.missingEntries.push_back({position, undefinedOf[slot]});
+        parser.order[position] = parser.slots[slot].pattern;
+    }
+    // The labels' texts go to their patterns and to the undefined labels,
+    // each moved out of the map rather than copied.
+    song.undefinedLabels.resize(undefinedCount);
+    const auto give = [&song, &undefinedOf](const LabelSlot& named, std::uint32_t slot, std::string&& text) {
+        if (named.pattern != noPattern) song.patterns[named.pattern].label = std::move(text);
+        else if (undefinedOf[slot] != noPattern) song.undefinedLabels[undefinedOf[slot]] = std::move(text);
+    };
+    for (const std::uint32_t slot : parser.slotOfNumber)
+        if (slot != noPattern) give(parser.slots[slot], slot, writtenPatternLabel(parser.slots[slot].writtenNumber));
+    while (!parser.slotOfName.empty()) {
+        auto node = parser.slotOfName.extract(parser.slotOfName.begin());
+        give(parser.slots[node.mapped()], node.mapped(), std::move(node.key()));
     }
     song.order = std::move(parser.order);
     song.loopPosition = parser.loopPosition;

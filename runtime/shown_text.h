@@ -8,6 +8,8 @@
 #include <string_view>
 
 // Bytes below 0x20 and 0x7F become '?'. A text of more than limit
-// characters (UTF-8 sequences count as one) is cut after limit of them and
-// ends in "…"; the default shows it whole.
+// characters is cut after limit of them and ends in "…"; the default shows
+// it whole. A UTF-8 sequence counts as one character, any other byte
+// (a stray continuation byte too) as one, so that at most 4 * limit bytes
+// of the text are shown.
 std::string shownText(std::string_view text, std::size_t limit = std::string_view::npos);

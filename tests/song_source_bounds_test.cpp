@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,20 @@ TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
         std::snprintf(label, sizeof label, ".p%2.2x\n", p);
         patterns += label + std::string("\tdw #0001\n") + row + "\tdb #ff\n";
     }
+    // The most labels a song may hold, each with a slot, a map entry and a
+    // pattern: 65,536 the order names and no pattern defines, and 65,536
+    // patterns without rows, their labels as short or as long as may be.
+    const auto manyLabels = [](std::size_t length) {
+        std::string order = "module\n.loop\n", blocks;
+        for (int n = 0; n < 65536; ++n) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%x", n);
+            order += "\tdw l" + std::string(number) + std::string(length > 6 ? length - 1 - std::strlen(number) : 0, 'x') + "\n";
+            blocks += "q" + std::string(number) + std::string(length > 6 ? length - 1 - std::strlen(number) : 0, 'y') +
+                      "\n\tdw 0\n\tdb #ff\n";
+        }
+        return std::vector<Piece>{{order + "\tdw 0\n\tdw .loop\n" + blocks, 1}};
+    };
     const std::string ellipsis = "\xE2\x80\xA6";
     const std::string tooLong = "a line of at most 65,536 characters before its comment, found a longer one: ";
     const std::string megabyte(1 << 20, 'c');
@@ -161,6 +176,10 @@ TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
          "edition A, 65536 patterns, 1000000 positions, 0 missing",
          5,
          true},
+        {"65,536 undefined labels and 65,536 patterns, labels of up to 5 characters", "-", manyLabels(0),
+         "edition A, 65536 patterns, 65536 positions, 65536 missing", 2, true},
+        {"65,536 undefined labels and 65,536 patterns, labels of 256 characters", "-", manyLabels(256),
+         "edition A, 65536 patterns, 65536 positions, 65536 missing", 3, true},
         {"one order position more than 16,777,216",
          "-",
          {{"module\n.loop\n", 1}, {repeated("\tdw a\n", 1024), 16385}},

@@ -365,6 +365,9 @@ TEST(SongSourceParser, BoundsLinesAndTokens) {
          "song.asm:8: a db value fits 0 to 255, found #" + std::string(39, 'f') + ellipsis},
         {order + "\tdb " + std::string(60000, '!') + ",0,0,0,0,0,0,0\n",
          "song.asm:8: a number, found \"" + std::string(40, '!') + ellipsis + "\""},
+        {"module\n.loop\n\tdw .p00 " + std::string(300, '\xB1') + "\n",
+         "song.asm:3: an order entry \"dw LABEL\" or the terminator \"dw 0\", found \"dw .p00 " + std::string(32, '\xB1') +
+             ellipsis + "\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));

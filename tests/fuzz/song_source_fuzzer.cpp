@@ -26,7 +26,9 @@ void require(bool condition, const char* promise) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (in == nullptr) return 0;
-    const ParsedSong parsed = readSongSource(in, "fuzz.asm", nullptr);
+    // Half the inputs as if the user named edition A, so that songs without
+    // patterns are read too.
+    const ParsedSong parsed = readSongSource(in, "fuzz.asm", size % 2 == 0 ? nullptr : &editionA);
     std::fclose(in);
     if (!parsed.error.empty()) {
         const std::string& error = parsed.error;
