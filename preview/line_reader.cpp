@@ -39,13 +39,20 @@ bool refill(LineReader& reader) {
     reader.at = reader.end = reader.binaryAt = 0;
     if (reader.endOfStream) return false;
     if (reader.block.empty()) reader.block.resize(blockSize);
-    errno = 0;
-    const std::size_t got = std::fread(reader.block.data(), 1, blockSize, reader.in);
+    std::size_t got = reader.alreadyRead.size() < blockSize ? reader.alreadyRead.size() : blockSize;
+    std::memcpy(reader.block.data(), reader.alreadyRead.data(), got);
+    reader.alreadyRead.remove_prefix(got);
     if (got < blockSize) {
-        reader.endOfStream = true;
-        if (std::ferror(reader.in)) {
-            reader.readError = errno != 0 ? errno : EIO;
-            return false;
+        errno = 0;
+        const std::size_t wanted = blockSize - got;
+        const std::size_t read = std::fread(reader.block.data() + got, 1, wanted, reader.in);
+        got += read;
+        if (read < wanted) {
+            reader.endOfStream = true;
+            if (std::ferror(reader.in)) {
+                reader.readError = errno != 0 ? errno : EIO;
+                return false;
+            }
         }
     }
     reader.end = got;

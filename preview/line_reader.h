@@ -14,6 +14,7 @@ constexpr std::size_t longestCodePart = 65536;
 
 struct LineReader {
     std::FILE* in = nullptr;
+    std::string_view alreadyRead;  // bytes the caller took from in before, read first
     std::uint64_t lineNumber = 0;  // of the line last given, counted from 1
     int readError = 0;             // errno of the read that failed
     std::vector<char> block;       // the bytes read and not yet given

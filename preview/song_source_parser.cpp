@@ -550,11 +550,12 @@ bool readLines(Parser& parser) {
 
 }  // namespace
 
-ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked) {
+ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked, View alreadyRead) {
     Parser parser;
     parser.name = shownText(name);
     parser.asked = asked;
     parser.reader.in = in;
+    parser.reader.alreadyRead = alreadyRead;
     ParsedSong result{};
     if (readLines(parser))
         result.song = std::move(parser.song);

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "song.h"
 
@@ -31,8 +32,11 @@ struct ParsedSong {
 // error messages. The edition is the one its end-of-pattern markers say;
 // asked, when not null, is the one the user named: a song whose markers
 // say otherwise is refused, and one without patterns takes it. A song
-// whose edition neither gives is refused.
-ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked);
+// whose edition neither gives is refused. alreadyRead holds the bytes the
+// caller took from in before, such as those it looked at for an XM
+// module's signature; they are read first.
+ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked,
+                          std::string_view alreadyRead = {});
 
 // The same over text already in memory, for tests and benchmarks.
 ParsedSong parseSongSource(const std::string& text, const std::string& name, const EditionProfile* asked = nullptr);

@@ -72,6 +72,16 @@ TEST(SongSourceParser, ReadsWhatEitherEditionWrites) {
         EXPECT_EQ(song.patterns[0].rows[1].values[2], 0x15);
         EXPECT_EQ(songDataSize(song), 2u * 4 + 2 + (profile == &editionA ? 9 + 8 + 8 : 8 * 3) + 1);
 
+        // The same read through a stream whose first bytes the caller
+        // took to look for a module's signature.
+        const std::string written = songSourceOf(workedExampleModule(), *profile);
+        std::FILE* rest = fmemopen(const_cast<char*>(written.data() + 17), written.size() - 17, "r");
+        ASSERT_NE(rest, nullptr);
+        const ParsedSong streamed = readSongSource(rest, "song.asm", nullptr, std::string_view(written).substr(0, 17));
+        std::fclose(rest);
+        ASSERT_EQ(streamed.error, "");
+        expectSameSong(streamed.song, song);
+
         // An order position naming a pattern the module lacks: xm2korvel
         // writes its label all the same, and the song records it.
         XmModule missing = workedExampleModule();
