@@ -40,7 +40,7 @@ bool refill(LineReader& reader) {
     if (reader.endOfStream) return false;
     if (reader.block.empty()) reader.block.resize(blockSize);
     std::size_t got = reader.alreadyRead.size() < blockSize ? reader.alreadyRead.size() : blockSize;
-    std::memcpy(reader.block.data(), reader.alreadyRead.data(), got);
+    if (got > 0) std::memcpy(reader.block.data(), reader.alreadyRead.data(), got);
     reader.alreadyRead.remove_prefix(got);
     if (got < blockSize) {
         errno = 0;
