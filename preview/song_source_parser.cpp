@@ -16,9 +16,10 @@ namespace {
 
 using View = std::string_view;
 
-// Bounds on what a song source may hold, so that memory stays bounded for
-// any input: xm2korvel writes at most 65,535 patterns of at most 256 rows,
-// and labels of six characters.
+// Bounds on what a song source may hold, so that the song read takes at
+// most as much memory as the text and 32 MiB more, whatever the text:
+// xm2korvel writes at most 65,535 patterns of at most 256 rows, labels of
+// at most six characters and at most 256 order positions.
 constexpr std::size_t longestLabel = 256;
 constexpr std::size_t mostPatterns = 65536;
 constexpr std::size_t mostRows = 65536;
