@@ -114,8 +114,8 @@ LineOutcome nextLine(LineReader& reader, std::string_view& code) {
         const auto* semicolon = static_cast<const char*>(std::memchr(begin, ';', length));
         const std::size_t codeLength = semicolon != nullptr ? static_cast<std::size_t>(semicolon - begin) : length;
         if (reader.binaryAt < reader.at + codeLength) return LineOutcome::Binary;
-        if (reader.held.size() + codeLength > longestCodePart) {
-            reader.held.append(begin, longestCodePart - reader.held.size());
+        if (reader.held.size() + codeLength > longestCode) {
+            reader.held.append(begin, longestCode - reader.held.size());
             code = reader.held;
             return LineOutcome::TooLong;
         }

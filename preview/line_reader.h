@@ -1,7 +1,7 @@
-// Reads a text stream a line at a time, holding only the line's code part
+// Reads a text stream a line at a time, holding only the line's code
 // (what stands before its ";" comment), and that only up to a bound: a
-// comment of any length is read through without being held, a longer code
-// part ends the reading. Bytes that no text holds end it too.
+// comment of any length is read through without being held, code longer
+// than the bound ends the reading. Bytes that no text holds end it too.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-constexpr std::size_t longestCodePart = 65536;
+constexpr std::size_t longestCode = 65536;
 
 struct LineReader {
     std::FILE* in = nullptr;
@@ -23,13 +23,13 @@ struct LineReader {
     std::size_t binaryAt = 0;  // the block's first byte that no text holds, or end
     bool started = false;
     bool endOfStream = false;
-    std::string held;  // a code part that runs past the block
+    std::string held;  // code that runs past the block
 };
 
 enum class LineOutcome {
-    Line,        // code holds the line's code part, valid until the next call
+    Line,        // code holds the line's code, valid until the next call
     End,         // no line is left
-    TooLong,     // the line's code part runs past longestCodePart; code holds its start
+    TooLong,     // the line's code runs past longestCode; code holds its start
     Binary,      // the line holds a byte that no text holds (NUL or another control character)
     ReadFailed,  // readError says why
 };

@@ -156,10 +156,10 @@ bool readWrittenRow(View line, SongRow& row) {
     return true;
 }
 
-// A line's code part cut into its label, its directive and its operands,
+// A line's code cut into its label, its directive and its operands,
 // as views into the line.
 struct Statement {
-    View text;       // the code part without the spaces around it
+    View text;       // the code without the spaces around it
     View label;      // empty when the line defines none
     View directive;  // "dw" or "db" as written; empty when the line has none
     std::size_t operandCount;
@@ -529,7 +529,7 @@ bool readLines(Parser& parser) {
         case LineOutcome::End:
             return finish(parser);
         case LineOutcome::TooLong:
-            return parser.fail("a line of at most " + withCommas(longestCodePart) +
+            return parser.fail("a line of at most " + withCommas(longestCode) +
                                " characters before its comment, found a longer one: " + quoted(withoutIndent(code)));
         case LineOutcome::Binary:
             parser.error = parser.name + " is neither a song source nor an XM module (line " +
