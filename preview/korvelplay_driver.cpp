@@ -16,7 +16,6 @@
 #include "korvelplay_messages.h"
 #include "module_song.h"
 #include "piano_roll.h"
-#include "prefixed_stream.h"
 #include "same_output_file.h"
 #include "shown_text.h"
 #include "song_report.h"
@@ -198,14 +197,9 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         }
         song = std::move(converted.song);
     } else {
-        std::FILE* text = prefixedStream(head, got, in);
-        if (text == nullptr) {
-            const std::string why = reason(EIO);
-            std::fclose(in);
-            return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
-        }
-        ParsedSong parsed = readSongSource(text, shownSong, asked);
-        std::fclose(text);
+        ParsedSong parsed =
+            readSongSource(in, shownSong, asked, std::string_view(reinterpret_cast<const char*>(head), got));
+        std::fclose(in);
         if (!parsed.error.empty()) return run.fail(1, "%s", parsed.error.c_str());
         song = std::move(parsed.song);
     }

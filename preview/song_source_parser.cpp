@@ -1,81 +1,94 @@
 #include "song_source_parser.h"
 
-#include <algorithm>
-#include <cctype>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
-#include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "line_reader.h"
+#include "shown_text.h"
 
 namespace {
 
 using View = std::string_view;
 
-// One line cut into its label and its directive with operands, as views
-// into the text.
-struct Line {
-    View label;      // empty when the line has none
-    View directive;  // "dw", "db" or another word, as written
-    std::vector<View> operands;
-};
+// Bounds on what a song source may hold, so that the song read takes at
+// most as much memory as the text and 32 MiB more, whatever the text:
+// xm2korvel writes at most 65,535 patterns of at most 256 rows, labels of
+// at most six characters and at most 256 order positions.
+constexpr std::size_t longestLabel = 256;
+constexpr std::size_t mostPatterns = 65536;
+constexpr std::size_t mostRows = 65536;
+constexpr std::size_t mostPositions = 16777216;
+constexpr std::size_t mostOrderLabels = 65536;
+constexpr std::uint64_t mostMissingPositions = 65536;
+constexpr std::size_t quotedLength = 40;  // characters of the input an error shows
+
+constexpr int notDigit = 99;
+
+constexpr std::array<std::uint8_t, 256> digitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::uint8_t& v : values) v = notDigit;
+    for (int c = '0'; c <= '9'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return values;
+}();
+
+unsigned digitValue(char c) { return digitValues[static_cast<unsigned char>(c)]; }
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The characters of a label as pasmo takes them.
+bool isLabelStart(char c) { return isLetter(c) || c == '_' || c == '.' || c == '?' || c == '@'; }
+
+bool isLabelCharacter(char c) { return isLabelStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+
+bool isLabel(View text) {
+    if (text.empty() || !isLabelStart(text[0])) return false;
+    for (const char c : text)
+        if (!isLabelCharacter(c)) return false;
+    return true;
+}
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "dw" or "db" in any case.
+bool isDirective(View word) {
+    return word.size() == 2 && lowered(word[0]) == 'd' && (lowered(word[1]) == 'w' || lowered(word[1]) == 'b');
+}
 
 View trimmed(View text) {
-    std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == View::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    std::size_t first = 0, last = text.size();
+    while (first < last && isSpace(text[first])) ++first;
+    while (last > first && isSpace(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
-std::string lowered(View text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
+View withoutIndent(View text) {
+    std::size_t first = 0;
+    while (first < text.size() && isSpace(text[first])) ++first;
+    return text.substr(first);
 }
 
-bool sameWord(View text, const char* word) {
-    std::size_t i = 0;
-    for (; i < text.size() && word[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-    return i == text.size() && word[i] == '\0';
+std::string quoted(View text) { return "\"" + shownText(text, quotedLength) + "\""; }
+
+std::string withCommas(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
 }
 
-// A label starts in the first column; anything else is indented.
-void cutLine(View raw, Line& line) {
-    View text = raw.substr(0, raw.find(';'));
-    line.label = {};
-    line.directive = {};
-    line.operands.clear();
-    std::size_t at = 0;
-    if (!text.empty() && text[0] != ' ' && text[0] != '\t' && text[0] != '\r') {
-        at = text.find_first_of(" \t\r");
-        line.label = text.substr(0, at);
-        if (!line.label.empty() && line.label.back() == ':') line.label.remove_suffix(1);
-        if (at == View::npos) return;
-    }
-    const View rest = trimmed(text.substr(at));
-    if (rest.empty()) return;
-    const std::size_t space = rest.find_first_of(" \t");
-    line.directive = rest.substr(0, space);
-    if (space == View::npos) return;
-    View operands = rest.substr(space + 1);
-    for (;;) {
-        const std::size_t comma = operands.find(',');
-        line.operands.push_back(trimmed(operands.substr(0, comma)));
-        if (comma == View::npos) break;
-        operands.remove_prefix(comma + 1);
-    }
-}
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
-}
-
-// A number as pasmo reads it: #ff, $ff, 0xff, 0ffh (a digit first) or decimal.
-std::optional<std::uint32_t> numberOf(View text) {
-    int base = 10;
+// A number as pasmo reads it: #ff, $ff, 0xff, 0ffh (a digit first) or
+// decimal; -1 for none. Values past 2^32 read as 2^32: they fit nothing.
+std::int64_t numberOf(View text) {
+    unsigned base = 10;
     if (text.size() > 1 && (text[0] == '#' || text[0] == '$')) {
         base = 16;
         text.remove_prefix(1);
@@ -86,42 +99,55 @@ std::optional<std::uint32_t> numberOf(View text) {
         base = 16;
         text.remove_suffix(1);
     }
-    if (text.empty() || text.size() > 8) return std::nullopt;
+    if (text.empty()) return -1;
+    constexpr std::uint64_t tooLarge = 1ull << 32;
     std::uint64_t value = 0;
-    for (char c : text) {
-        const int digit = digitValue(c);
-        if (digit >= base) return std::nullopt;
-        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    for (const char c : text) {
+        const unsigned digit = digitValue(c);
+        if (digit >= base) return -1;
+        value = value * base + digit;
+        if (value > tooLarge) value = tooLarge;
     }
-    if (value > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    return static_cast<std::int64_t>(value);
 }
 
-// The pattern number of a label .pNN (hex), or -1.
-int patternLabel(View label) {
-    if (label.size() < 3 || label.size() > 6 || label[0] != '.' || (label[1] != 'p' && label[1] != 'P')) return -1;
+// The pattern number of a label exactly as xm2korvel writes it: ".p",
+// then the number in lower-case hex, two digits at least and no zero
+// before a third; -1 for any other label.
+int writtenPatternNumber(View label) {
+    if (label.size() < 4 || label.size() > 6 || label[0] != '.' || label[1] != 'p') return -1;
+    if (label.size() > 4 && label[2] == '0') return -1;
     int number = 0;
-    for (char c : label.substr(2)) {
-        const int digit = digitValue(c);
-        if (digit >= 16) return -1;
-        number = number * 16 + digit;
+    for (const char c : label.substr(2)) {
+        const unsigned digit = digitValue(c);
+        if (digit >= 16 || (c >= 'A' && c <= 'F')) return -1;
+        number = number * 16 + static_cast<int>(digit);
     }
     return number;
+}
+
+std::string writtenPatternLabel(std::uint32_t number) {
+    static const char hex[] = "0123456789abcdef";
+    std::string label = ".p";
+    int digits = 2;
+    while (digits < 8 && (number >> (4 * digits)) != 0) ++digits;
+    for (int d = digits - 1; d >= 0; --d) label += hex[(number >> (4 * d)) & 0x0F];
+    return label;
 }
 
 // A row line exactly as xm2korvel writes it ("\tdb     #xx,...", eight
 // values, or "\tdb #dd,#xx,...", a drum byte and eight); false for any
 // other line, which the general reading then takes.
-bool readWrittenRow(View raw, SongRow& row) {
-    if (raw.size() != 39 || raw.compare(0, 4, "\tdb ") != 0) return false;
-    const bool drum = raw[4] == '#';
-    if (!drum && raw.compare(4, 4, "    ") != 0) return false;
+bool readWrittenRow(View line, SongRow& row) {
+    if (line.size() != 39 || line.compare(0, 4, "\tdb ") != 0) return false;
+    const bool drum = line[4] == '#';
+    if (!drum && line.compare(4, 4, "    ") != 0) return false;
     std::uint8_t bytes[9];
     const std::size_t first = drum ? 0 : 1;
     for (std::size_t i = first; i < 9; ++i) {
         const std::size_t at = 4 + 4 * i;  // '#', two digits, then ',' or the end
-        const int high = digitValue(raw[at + 1]), low = digitValue(raw[at + 2]);
-        if (raw[at] != '#' || high > 15 || low > 15 || (i < 8 && raw[at + 3] != ',')) return false;
+        const unsigned high = digitValue(line[at + 1]), low = digitValue(line[at + 2]);
+        if (line[at] != '#' || high > 15 || low > 15 || (i < 8 && line[at + 3] != ',')) return false;
         bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     row.hasDrum = drum;
@@ -130,214 +156,419 @@ bool readWrittenRow(View raw, SongRow& row) {
     return true;
 }
 
+// A line's code cut into its label, its directive and its operands,
+// as views into the line.
+struct Statement {
+    View text;       // the code without the spaces around it
+    View label;      // empty when the line defines none
+    View directive;  // "dw" or "db" as written; empty when the line has none
+    std::size_t operandCount;
+    std::array<View, 10> operands;  // the first ten, each without the spaces around it
+};
+
+// False for a line that is no label, dw or db statement.
+bool cutStatement(View code, Statement& statement) {
+    const View text = trimmed(code);
+    statement.text = text;
+    statement.label = statement.directive = {};
+    statement.operandCount = 0;
+    std::size_t at = 0;
+    const auto word = [&text, &at] {
+        const std::size_t start = at;
+        if (at < text.size() && isLabelStart(text[at]))
+            while (++at < text.size() && isLabelCharacter(text[at])) {
+            }
+        return text.substr(start, at - start);
+    };
+    const auto skipSpaces = [&text, &at] {
+        while (at < text.size() && isSpace(text[at])) ++at;
+    };
+    if (text.empty()) return true;
+    View first = word();
+    if (first.empty()) return false;
+    if (!isDirective(first)) {
+        statement.label = first;
+        skipSpaces();
+        if (at < text.size() && text[at] == ':') {
+            ++at;
+            skipSpaces();
+        }
+        if (at == text.size()) return true;
+        first = word();
+        if (!isDirective(first)) return false;
+    }
+    statement.directive = first;
+    if (at < text.size() && !isSpace(text[at])) return false;
+    View operands = trimmed(text.substr(at));
+    if (operands.empty()) return true;
+    for (;;) {
+        const std::size_t comma = operands.find(',');
+        if (statement.operandCount < statement.operands.size())
+            statement.operands[statement.operandCount] = trimmed(operands.substr(0, comma));
+        ++statement.operandCount;
+        if (comma == View::npos) return true;
+        operands.remove_prefix(comma + 1);
+    }
+}
+
+enum class Expect { Module, Order, LoopWord, PatternLabel, TempoWord, Row };
+
+// A label the order list names or a pattern defines. Its text is kept
+// once, as the key of Parser::slotOfName, or not at all for a label as
+// xm2korvel writes it; the song takes it when the text ends.
+struct LabelSlot {
+    std::uint32_t pattern = noPattern;        // the pattern it labels, once defined
+    std::uint32_t writtenNumber = noPattern;  // the pattern number of a label as xm2korvel writes it
+    std::uint64_t definedOn = 0;              // the line defining it; 0 while undefined
+    std::uint64_t firstNamedOn = 0;           // the line of the first order entry naming it
+};
+
 struct Parser {
-    const std::string& name;
-    int lineNumber = 0;
+    std::string name;  // the file, as messages show it
+    const EditionProfile* asked = nullptr;
+    LineReader reader;
     std::string error;
+    Song song{};
+    Expect expect = Expect::Module;
+    std::uint64_t moduleLine = 0;
+    std::uint64_t loopLine = 0;
+    bool loopPending = false;  // .loop stands before the next order entry
+    std::size_t loopPosition = 0;
+    std::vector<std::uint32_t> order;  // label slots in position order; their patterns once resolved
+    std::vector<LabelSlot> slots;
+    std::vector<std::uint32_t> slotOfNumber;  // labels as xm2korvel writes them, by pattern number
+    std::map<std::string, std::uint32_t, std::less<>> slotOfName;  // every other label
+    const EditionProfile* edition = nullptr;
+    std::uint64_t editionLine = 0;
+    // The pattern being read, kept apart until its end marker.
+    std::uint16_t openTempo = 0;
+    std::vector<SongRow> openRows;
 
     bool fail(const std::string& expected) {
-        if (error.empty()) error = name + ":" + std::to_string(lineNumber) + ": " + expected;
+        error = name + ":" + std::to_string(reader.lineNumber) + ": " + expected;
         return false;
     }
 
-    // A byte operand of db: 0 to 255.
-    bool byteOf(View operand, std::uint8_t& value) {
-        const std::optional<std::uint32_t> number = numberOf(operand);
-        if (!number) return fail("a number, found \"" + std::string(operand) + "\"");
-        if (*number > 255) return fail("a db value fits 0 to 255, found " + std::string(operand));
-        value = static_cast<std::uint8_t>(*number);
-        return true;
+    bool failAgain(View label, std::uint64_t firstLine) {
+        return fail("a new label, found " + quoted(label) + " a second time (first on line " + std::to_string(firstLine) +
+                    ")");
     }
 };
 
+std::string slotName(const Parser& parser, std::uint32_t slot) {
+    if (parser.slots[slot].writtenNumber != noPattern) return writtenPatternLabel(parser.slots[slot].writtenNumber);
+    for (const auto& named : parser.slotOfName)
+        if (named.second == slot) return named.first;
+    return {};
+}
+
+// The slot of a label, made when it has none and fewer than mostSlots
+// exist; noPattern when it has none and no more may be made.
+std::uint32_t slotOf(Parser& parser, View label, std::size_t mostSlots) {
+    const auto made = static_cast<std::uint32_t>(parser.slots.size());
+    const int number = writtenPatternNumber(label);
+    if (number >= 0) {
+        if (parser.slotOfNumber.empty()) parser.slotOfNumber.assign(mostPatterns, noPattern);
+        std::uint32_t& slot = parser.slotOfNumber[static_cast<std::size_t>(number)];
+        if (slot != noPattern || made >= mostSlots) return slot;
+        slot = made;
+        parser.slots.emplace_back();
+        parser.slots.back().writtenNumber = static_cast<std::uint32_t>(number);
+        return slot;
+    }
+    const auto found = parser.slotOfName.find(label);
+    if (found != parser.slotOfName.end()) return found->second;
+    if (made >= mostSlots) return noPattern;
+    parser.slotOfName.emplace(std::string(label), made);
+    parser.slots.emplace_back();
+    return made;
+}
+
+bool checkLabelLength(Parser& parser, View label) {
+    if (label.size() <= longestLabel) return true;
+    return parser.fail("a label of at most " + std::to_string(longestLabel) + " characters, found one of " +
+                       withCommas(label.size()) + ": " + quoted(label));
+}
+
+bool openPattern(Parser& parser, View label) {
+    if (label == "module") return parser.failAgain(label, parser.moduleLine);
+    if (label == ".loop") return parser.failAgain(label, parser.loopLine);
+    LabelSlot& slot = parser.slots[slotOf(parser, label, SIZE_MAX)];
+    if (slot.definedOn != 0) return parser.failAgain(label, slot.definedOn);
+    if (parser.song.patterns.size() == mostPatterns)
+        return parser.fail("at most " + withCommas(mostPatterns) + " patterns, found another: " + quoted(label));
+    slot.definedOn = parser.reader.lineNumber;
+    slot.pattern = static_cast<std::uint32_t>(parser.song.patterns.size());
+    parser.openRows.clear();
+    parser.expect = Expect::TempoWord;
+    return true;
+}
+
+bool takeLabel(Parser& parser, View label) {
+    if (!checkLabelLength(parser, label)) return false;
+    const auto found = [label] { return ", found the label " + quoted(label); };
+    switch (parser.expect) {
+    case Expect::Module:
+        if (label != "module") return parser.fail("the label \"module\"" + found());
+        parser.moduleLine = parser.reader.lineNumber;
+        parser.expect = Expect::Order;
+        return true;
+    case Expect::Order:
+        if (label == "module") return parser.failAgain(label, parser.moduleLine);
+        if (label != ".loop") return parser.fail("an order entry \"dw LABEL\" or the label \".loop\"" + found());
+        if (parser.loopLine != 0) return parser.failAgain(label, parser.loopLine);
+        parser.loopLine = parser.reader.lineNumber;
+        parser.loopPending = true;
+        return true;
+    case Expect::LoopWord:
+        return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found());
+    case Expect::PatternLabel:
+        return openPattern(parser, label);
+    case Expect::TempoWord:
+        return parser.fail("the pattern's tempo word \"dw N\"" + found());
+    case Expect::Row:
+        break;
+    }
+    return parser.fail("a row or the end-of-pattern marker" + found());
+}
+
+bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
+    const auto wanted = [&statement] {
+        return "an order entry \"dw LABEL\" or the terminator \"dw 0\", found " + quoted(statement.text);
+    };
+    if (!dw || statement.operandCount != 1) return parser.fail(wanted());
+    const View operand = statement.operands[0];
+    if (isLabel(operand)) {
+        if (!checkLabelLength(parser, operand)) return false;
+        if (operand == "module" || operand == ".loop")
+            return parser.fail("an order entry naming a pattern, found " + quoted(statement.text));
+        if (parser.order.size() == mostPositions)
+            return parser.fail("at most " + withCommas(mostPositions) + " order positions, found more");
+        const std::uint32_t slot = slotOf(parser, operand, mostOrderLabels);
+        if (slot == noPattern)
+            return parser.fail("at most " + withCommas(mostOrderLabels) + " different labels in the order list, found another: " +
+                               quoted(operand));
+        LabelSlot& named = parser.slots[slot];
+        if (named.firstNamedOn == 0) named.firstNamedOn = parser.reader.lineNumber;
+        if (parser.loopPending) parser.loopPosition = parser.order.size();
+        parser.loopPending = false;
+        parser.order.push_back(slot);
+        return true;
+    }
+    if (numberOf(operand) != 0) return parser.fail(wanted());
+    if (parser.order.empty()) return parser.fail("at least one order entry before \"dw 0\"");
+    if (parser.loopLine == 0 || parser.loopPending)
+        return parser.fail("a \".loop\" label before one of the order entries");
+    parser.expect = Expect::LoopWord;
+    return true;
+}
+
+// A db operand: 0 to 255.
+bool byteOf(Parser& parser, View operand, std::uint8_t& value) {
+    if (operand.empty()) return parser.fail("a number, found nothing");
+    const std::int64_t number = numberOf(operand);
+    if (number < 0) return parser.fail("a number, found " + quoted(operand));
+    if (number > 255) return parser.fail("a db value fits 0 to 255, found " + shownText(operand, quotedLength));
+    value = static_cast<std::uint8_t>(number);
+    return true;
+}
+
+bool takeEndMarker(Parser& parser, View operand) {
+    std::uint8_t marker = 0;
+    if (!byteOf(parser, operand, marker)) return false;
+    if (marker != editionA.endMarker && marker != editionB.endMarker)
+        return parser.fail("the end-of-pattern marker #ff (edition A) or #01 (edition B), found " +
+                           shownText(operand, quotedLength));
+    const EditionProfile* found = marker == editionA.endMarker ? &editionA : &editionB;
+    if (parser.edition != nullptr && parser.edition != found)
+        return parser.fail(std::string("the end-of-pattern marker of edition ") + parser.edition->name + " as on line " +
+                           std::to_string(parser.editionLine) + ", found edition " + found->name + "'s " +
+                           shownText(operand, quotedLength));
+    if (parser.edition == nullptr) {
+        if (parser.asked != nullptr && parser.asked != found) {
+            parser.error = parser.name + " is a song source of edition " + found->name +
+                           " (its end markers say so), not of edition " + parser.asked->name;
+            return false;
+        }
+        parser.edition = found;
+        parser.editionLine = parser.reader.lineNumber;
+    }
+    parser.song.patterns.push_back(
+        {std::string(), parser.openTempo, std::vector<SongRow>(parser.openRows.begin(), parser.openRows.end())});
+    parser.expect = Expect::PatternLabel;
+    return true;
+}
+
+bool addRow(Parser& parser, const SongRow& row) {
+    if (parser.openRows.size() == mostRows)
+        return parser.fail("at most " + withCommas(mostRows) + " rows in a pattern, found more");
+    parser.openRows.push_back(row);
+    return true;
+}
+
+bool takeRow(Parser& parser, const Statement& statement) {
+    const std::size_t count = statement.operandCount;
+    if (count == 1) return takeEndMarker(parser, statement.operands[0]);
+    if (count != 8 && count != 9)
+        return parser.fail("a row needs 8 note values, found " + withCommas(count < 8 ? count : count - 1));
+    SongRow row{count == 9, 0, {}};
+    std::size_t at = 0;
+    if (row.hasDrum && !byteOf(parser, statement.operands[at++], row.drum)) return false;
+    for (std::uint8_t& value : row.values)
+        if (!byteOf(parser, statement.operands[at++], value)) return false;
+    return addRow(parser, row);
+}
+
+bool takeStatement(Parser& parser, const Statement& statement) {
+    const bool dw = lowered(statement.directive[1]) == 'w';
+    if (statement.operandCount == 0) return parser.fail(std::string("a value after ") + (dw ? "dw" : "db"));
+    const auto found = [&statement] { return ", found " + quoted(statement.text); };
+    switch (parser.expect) {
+    case Expect::Module:
+        return parser.fail("the label \"module\" before any data" + found());
+    case Expect::Order:
+        return takeOrderWord(parser, statement, dw);
+    case Expect::LoopWord:
+        if (!dw || statement.operandCount != 1 || statement.operands[0] != ".loop")
+            return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found());
+        parser.expect = Expect::PatternLabel;
+        return true;
+    case Expect::PatternLabel:
+        return parser.fail("a pattern label (such as \".p00\") before its tempo word" + found());
+    case Expect::TempoWord: {
+        if (!dw || statement.operandCount != 1) return parser.fail("the pattern's tempo word \"dw N\"" + found());
+        const View operand = statement.operands[0];
+        const std::int64_t word = numberOf(operand);
+        if (word < 0) return parser.fail("the pattern's tempo word, a number, found " + quoted(operand));
+        if (word > 0xFFFF) return parser.fail("a dw value fits 0 to 65535, found " + shownText(operand, quotedLength));
+        parser.openTempo = static_cast<std::uint16_t>(word);
+        parser.expect = Expect::Row;
+        return true;
+    }
+    case Expect::Row:
+        break;
+    }
+    if (dw) return parser.fail("a row \"db\" line or the end-of-pattern marker" + found());
+    return takeRow(parser, statement);
+}
+
+// What the end of the text leaves to check, and the order resolved to
+// patterns.
+bool finish(Parser& parser) {
+    ++parser.reader.lineNumber;  // what is missing would stand on the line after the last
+    const char* const atEnd = ", found the end of the file";
+    switch (parser.expect) {
+    case Expect::Module:
+        return parser.fail(std::string("the label \"module\"") + atEnd);
+    case Expect::Order:
+    case Expect::LoopWord:
+        return parser.fail(std::string("the end of the order list, \"dw 0\" and \"dw .loop\"") + atEnd);
+    case Expect::TempoWord:
+    case Expect::Row:
+        return parser.fail(std::string("the end of the last pattern, its end-of-pattern marker") + atEnd);
+    case Expect::PatternLabel:
+        break;
+    }
+    if (parser.edition == nullptr && parser.asked == nullptr) {
+        parser.error = parser.name + " has no pattern whose end marker tells its edition: give --edition a or b";
+        return false;
+    }
+
+    // The positions whose label no pattern defines: each label once in
+    // Song::undefinedLabels, in the order the positions first name them.
+    std::vector<std::uint32_t> undefinedOf(parser.slots.size(), noPattern);
+    std::uint64_t missing = 0;
+    std::uint32_t undefinedCount = 0;
+    std::uint32_t firstMissing = noPattern;
+    for (const std::uint32_t slot : parser.order) {
+        if (parser.slots[slot].pattern != noPattern) continue;
+        ++missing;
+        if (firstMissing == noPattern) firstMissing = slot;
+        if (undefinedOf[slot] == noPattern) undefinedOf[slot] = undefinedCount++;
+    }
+    if (missing > mostMissingPositions) {
+        parser.reader.lineNumber = parser.slots[firstMissing].firstNamedOn;
+        return parser.fail("at most " + withCommas(mostMissingPositions) +
+                           " order positions naming labels the song does not define, found more (" +
+                           quoted(slotName(parser, firstMissing)) + " is one)");
+    }
+    Song& song = parser.song;
+    song.missingEntries.reserve(static_cast<std::size_t>(missing));
+    for (std::size_t position = 0; position < parser.order.size(); ++position) {
+        const std::uint32_t slot = parser.order[position];
+        if (undefinedOf[slot] != noPattern) song.missingEntries.push_back({position, undefinedOf[slot]});
+        parser.order[position] = parser.slots[slot].pattern;
+    }
+    // The labels' texts go to their patterns and to the undefined labels,
+    // each moved out of the map rather than copied.
+    song.undefinedLabels.resize(undefinedCount);
+    const auto give = [&song, &undefinedOf](const LabelSlot& named, std::uint32_t slot, std::string&& text) {
+        if (named.pattern != noPattern) song.patterns[named.pattern].label = std::move(text);
+        else if (undefinedOf[slot] != noPattern) song.undefinedLabels[undefinedOf[slot]] = std::move(text);
+    };
+    for (const std::uint32_t slot : parser.slotOfNumber)
+        if (slot != noPattern) give(parser.slots[slot], slot, writtenPatternLabel(parser.slots[slot].writtenNumber));
+    while (!parser.slotOfName.empty()) {
+        auto node = parser.slotOfName.extract(parser.slotOfName.begin());
+        give(parser.slots[node.mapped()], node.mapped(), std::move(node.key()));
+    }
+    song.order = std::move(parser.order);
+    song.loopPosition = parser.loopPosition;
+    song.edition = parser.edition != nullptr ? parser.edition : parser.asked;
+    return true;
+}
+
+bool readLines(Parser& parser) {
+    Statement statement;
+    SongRow written;
+    for (;;) {
+        View code;
+        switch (nextLine(parser.reader, code)) {
+        case LineOutcome::Line:
+            break;
+        case LineOutcome::End:
+            return finish(parser);
+        case LineOutcome::TooLong:
+            return parser.fail("a line of at most " + withCommas(longestCode) +
+                               " characters before its comment, found a longer one: " + quoted(withoutIndent(code)));
+        case LineOutcome::Binary:
+            parser.error = parser.name + " is neither a song source nor an XM module (line " +
+                           std::to_string(parser.reader.lineNumber) + " holds binary data)";
+            return false;
+        case LineOutcome::ReadFailed:
+            parser.error = "cannot read " + parser.name + ": " + std::strerror(parser.reader.readError);
+            return false;
+        }
+        if (parser.expect == Expect::Row && readWrittenRow(code, written)) {
+            if (!addRow(parser, written)) return false;
+            continue;
+        }
+        if (!cutStatement(code, statement)) return parser.fail("a dw or db line, found " + quoted(statement.text));
+        if (!statement.label.empty() && !takeLabel(parser, statement.label)) return false;
+        if (!statement.directive.empty() && !takeStatement(parser, statement)) return false;
+    }
+}
+
 }  // namespace
 
-ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked) {
-    std::string text;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
-    return parseSongSource(text, name, asked);
+ParsedSong readSongSource(std::FILE* in, const std::string& name, const EditionProfile* asked, View alreadyRead) {
+    Parser parser;
+    parser.name = shownText(name);
+    parser.asked = asked;
+    parser.reader.in = in;
+    parser.reader.alreadyRead = alreadyRead;
+    ParsedSong result{};
+    if (readLines(parser))
+        result.song = std::move(parser.song);
+    else
+        result.error = std::move(parser.error);
+    return result;
 }
 
 ParsedSong parseSongSource(const std::string& text, const std::string& name, const EditionProfile* asked) {
-    ParsedSong result;
-    Song& song = result.song;
-    long loopPosition = -1;
-    std::vector<std::string> orderLabels;
-    Parser parser{name, 0, {}};
-    enum class Expect { Module, Order, LoopWord, PatternLabel, TempoWord, Row } expect = Expect::Module;
-    const EditionProfile* edition = nullptr;
-    int editionLine = 0;
-    bool loopPending = false;
-    std::map<int, int> defined;  // pattern number -> line of its label
-
-    const View all = text;
-    Line line;
-    std::size_t start = 0;
-    while (start <= all.size() && parser.error.empty()) {
-        std::size_t end = all.find('\n', start);
-        if (end == View::npos) end = all.size();
-        const View raw = all.substr(start, end - start);
-        start = end + 1;
-        ++parser.lineNumber;
-        SongRow written;
-        if (expect == Expect::Row && readWrittenRow(raw, written)) {
-            song.patterns.back().rows.push_back(written);
-            continue;
-        }
-        cutLine(raw, line);
-        if (line.label.empty() && line.directive.empty()) {
-            if (end == text.size()) break;
-            continue;
-        }
-
-        // Labels.
-        if (!line.label.empty()) {
-            const View label = line.label;
-            if (expect == Expect::Module && sameWord(label, "module")) {
-                expect = Expect::Order;
-            } else if (expect == Expect::Order && sameWord(label, ".loop") && loopPosition < 0) {
-                loopPending = true;
-            } else if (expect == Expect::PatternLabel && patternLabel(label) >= 0) {
-                const int number = patternLabel(label);
-                if (defined.count(number) != 0)
-                    parser.fail("a new pattern label, found " + std::string(label) + " a second time (first on line " +
-                                std::to_string(defined[number]) + ")");
-                defined[number] = parser.lineNumber;
-                song.patterns.push_back({std::string(label), 0, {}});
-                expect = Expect::TempoWord;
-            } else {
-                const char* wanted = expect == Expect::Module ? "the label \"module\"" :
-                                     expect == Expect::Order  ? "an order entry \"dw .pNN\" or \".loop\"" :
-                                     expect == Expect::PatternLabel ? "a pattern label \".pNN\"" :
-                                     expect == Expect::Row ? "a row or the end-of-pattern marker" : "a dw line";
-                parser.fail(std::string(wanted) + ", found the label \"" + std::string(line.label) + "\"");
-                break;
-            }
-            if (line.directive.empty()) continue;
-        }
-
-        const bool dw = sameWord(line.directive, "dw");
-        if (!dw && !sameWord(line.directive, "db")) {
-            parser.fail("a dw or db line, found \"" + std::string(trimmed(raw)) + "\"");
-            break;
-        }
-        if (line.operands.empty() || (line.operands.size() == 1 && line.operands[0].empty())) {
-            parser.fail("a value after " + lowered(line.directive));
-            break;
-        }
-        switch (expect) {
-        case Expect::Module:
-            parser.fail("the label \"module\" before any data");
-            break;
-        case Expect::Order:
-            if (!dw || line.operands.size() != 1) {
-                parser.fail("an order entry \"dw .pNN\" or the terminator \"dw 0\"");
-                break;
-            }
-            if (patternLabel(line.operands[0]) >= 0) {
-                if (loopPending) loopPosition = static_cast<long>(orderLabels.size());
-                loopPending = false;
-                orderLabels.emplace_back(line.operands[0]);
-            } else if (numberOf(line.operands[0]) == 0u) {
-                if (orderLabels.empty()) parser.fail("at least one order entry before \"dw 0\"");
-                if (loopPosition < 0) parser.fail("a \".loop\" label before one of the order entries");
-                expect = Expect::LoopWord;
-            } else {
-                parser.fail("an order entry \"dw .pNN\" or the terminator \"dw 0\", found \"" + std::string(line.operands[0]) +
-                            "\"");
-            }
-            break;
-        case Expect::LoopWord:
-            if (!dw || line.operands.size() != 1 || !sameWord(line.operands[0], ".loop"))
-                parser.fail("\"dw .loop\" after the order list's \"dw 0\"");
-            expect = Expect::PatternLabel;
-            break;
-        case Expect::PatternLabel:
-            parser.fail("a pattern label \".pNN\" before its tempo word");
-            break;
-        case Expect::TempoWord: {
-            if (!dw || line.operands.size() != 1) {
-                parser.fail("the pattern's tempo word \"dw #nnnn\"");
-                break;
-            }
-            const std::optional<std::uint32_t> word = numberOf(line.operands[0]);
-            if (!word) parser.fail("the pattern's tempo word, a number, found \"" + std::string(line.operands[0]) + "\"");
-            else if (*word > 0xFFFF) parser.fail("a dw value fits 0 to 65535, found " + std::string(line.operands[0]));
-            else song.patterns.back().tempoWord = static_cast<std::uint16_t>(*word);
-            expect = Expect::Row;
-            break;
-        }
-        case Expect::Row: {
-            if (dw) {
-                parser.fail("a row \"db\" line or the end-of-pattern marker");
-                break;
-            }
-            const std::size_t count = line.operands.size();
-            if (count == 1) {
-                std::uint8_t marker = 0;
-                if (!parser.byteOf(line.operands[0], marker)) break;
-                if (marker != 0xFF && marker != 0x01) {
-                    parser.fail("the end-of-pattern marker #ff (edition A) or #01 (edition B), found " +
-                                std::string(line.operands[0]));
-                    break;
-                }
-                const EditionProfile* found = marker == 0xFF ? &editionA : &editionB;
-                if (edition != nullptr && edition != found) {
-                    parser.fail(std::string("the end-of-pattern marker of edition ") + edition->name +
-                                " as on line " + std::to_string(editionLine) + ", found edition " +
-                                found->name + "'s " + std::string(line.operands[0]));
-                    break;
-                }
-                edition = found;
-                editionLine = parser.lineNumber;
-                expect = Expect::PatternLabel;
-                break;
-            }
-            if (count != 8 && count != 9) {
-                parser.fail("a row needs 8 note values, found " + std::to_string(count < 8 ? count : count - 1));
-                break;
-            }
-            SongRow row{count == 9, 0, {}};
-            std::size_t at = 0;
-            if (row.hasDrum && !parser.byteOf(line.operands[at++], row.drum)) break;
-            for (std::uint8_t& value : row.values)
-                if (!parser.byteOf(line.operands[at++], value)) break;
-            song.patterns.back().rows.push_back(row);
-            break;
-        }
-        }
-    }
-
-    if (parser.error.empty()) {
-        // What is missing would stand on the line after the last.
-        const long lineEnds = std::count(text.begin(), text.end(), '\n');
-        parser.lineNumber = static_cast<int>(lineEnds + (text.empty() || text.back() == '\n' ? 1 : 2));
-        if (expect == Expect::Module) parser.fail("the label \"module\"; the file holds no song");
-        else if (expect == Expect::Order || expect == Expect::LoopWord) parser.fail("the end of the order list, \"dw 0\" and \"dw .loop\"");
-        else if (expect != Expect::PatternLabel) parser.fail("the end of the last pattern, its end-of-pattern marker");
-    }
-    if (parser.error.empty() && edition != nullptr && asked != nullptr && asked != edition)
-        parser.error = name + " is a song source of edition " + edition->name +
-                       " (its end markers say so), not of edition " + asked->name;
-    if (parser.error.empty() && edition == nullptr && asked == nullptr)
-        parser.error = name + " has no pattern whose end marker tells its edition: give --edition a or b";
-    result.error = parser.error;
-    song.edition = edition != nullptr ? edition : asked;
-    if (!result.error.empty()) return result;
-    std::unordered_map<std::string, std::uint32_t> patternOf;
-    for (std::size_t p = 0; p < song.patterns.size(); ++p) patternOf.emplace(song.patterns[p].label, static_cast<std::uint32_t>(p));
-    std::unordered_map<std::string, std::size_t> undefinedOf;
-    for (const std::string& label : orderLabels) {
-        const auto found = patternOf.find(label);
-        if (found == patternOf.end()) {
-            const auto named = undefinedOf.emplace(label, song.undefinedLabels.size());
-            if (named.second) song.undefinedLabels.push_back(label);
-            song.missingEntries.push_back({song.order.size(), named.first->second});
-        }
-        song.order.push_back(found == patternOf.end() ? noPattern : found->second);
-    }
-    song.loopPosition = static_cast<std::size_t>(loopPosition);
-    return result;
+    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (in == nullptr) return {"cannot read " + shownText(name) + ": " + std::strerror(errno), Song{}};
+    ParsedSong parsed = readSongSource(in, name, asked);
+    std::fclose(in);
+    return parsed;
 }

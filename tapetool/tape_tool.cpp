@@ -6,6 +6,7 @@
 #include <string>
 
 #include "option_parser.h"
+#include "shown_text.h"
 #include "tape_job.h"
 
 const char* const tapeToolBanner = "  cassforge ver.0.1 by Korvel Tools (" __DATE__ ")";
@@ -37,15 +38,6 @@ int fail(std::FILE* console, const char* format, ...) {
 
 BlockBuffer blockBuffer;
 
-// A value from the command line as a message shows it: control characters,
-// which could break the line or move the cursor, as "?".
-std::string shownValue(const char* text) {
-    std::string shown = text;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return shown;
-}
-
 int carryOut(const TapeJob& job, const RunContext& context) {
     std::optional<std::int32_t> start;
     if (job.kind == ImageKind::Code) {
@@ -53,12 +45,12 @@ int carryOut(const TapeJob& job, const RunContext& context) {
         if (!start)
             return fail(context.console,
                         "the load address %s is not a number from 0 to 65535 (decimal, or hex as 0x8000, $8000 or #8000).",
-                        shownValue(job.startText).c_str());
+                        shownText(job.startText).c_str());
     } else if (job.kind == ImageKind::Basic && job.startText != nullptr) {
         start = parseStartValue(job.startText, highestLine);
         if (!start)
             return fail(context.console, "the autostart line %s is not a number from 0 to 9999.",
-                        shownValue(job.startText).c_str());
+                        shownText(job.startText).c_str());
     }
     std::FILE* in = context.openInput(job.inputPath);
     if (in == nullptr) return fail(context.console, "cannot open the input file.");

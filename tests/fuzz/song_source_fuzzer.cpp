@@ -1,7 +1,8 @@
 // Fuzzes korvelplay's reading of a song source and what it does with the
-// song: the parser takes any text without a crash, names a line for every
-// error, and a song it accepts can be reported on, drawn and rendered, with
-// as many samples as its timing says.
+// song: the parser reads any bytes through a stream, as the program reads
+// a file, without a crash; every error is one line that names the file,
+// and a song it accepts can be reported on, drawn and rendered, with as
+// many samples as its timing says.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,21 @@ void require(bool condition, const char* promise) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const ParsedSong parsed = parseSongSource(text, "fuzz.asm");
+    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
+    if (in == nullptr) return 0;
+    // Half the inputs as if the user named edition A, so that songs without
+    // patterns are read too.
+    const ParsedSong parsed = readSongSource(in, "fuzz.asm", size % 2 == 0 ? nullptr : &editionA);
+    std::fclose(in);
     if (!parsed.error.empty()) {
-        require(parsed.error.rfind("fuzz.asm:", 0) == 0, "an error names the file and the line");
+        const std::string& error = parsed.error;
+        require(error.find("fuzz.asm") != std::string::npos, "an error names the file");
+        require(error.find('\n') == std::string::npos && error.size() < 400, "an error is one short line");
+        for (const char c : error) require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "an error shows no control character");
+        require(parsed.song.patterns.empty() && parsed.song.order.empty(), "nothing half-read is kept");
         return 0;
     }
+    require(parsed.song.edition != nullptr, "a song has its edition");
     std::FILE* sink = std::fopen("/dev/null", "w");
     printSongReport(sink, parsed.song);
     writePianoRoll(sink, parsed.song);
