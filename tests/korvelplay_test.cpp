@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -290,6 +291,64 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
     const ProcessResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--edition"), std::string::npos);
+}
+
+// Hostile inputs, each with its bound: the status, one short error line,
+// the time, and the memory, held under an address-space limit of the input's
+// size plus 96 MiB (the program itself and its libraries take some 40).
+TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
+    fs::create_directory(dir.path / "folder");
+    std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0x1b, '[', '2', 'J'};
+    writeFile(dir.file("noise.riff"), wav);
+    // 100,000 positions of an empty pattern; 1,000,000 naming the last of 65,536.
+    std::string many = "module\n.loop\n";
+    for (int i = 0; i < 100000; ++i) many += "\tdw .p00\n";
+    writeFile(dir.file("many.asm"), many + "\tdw 0\n\tdw .loop\n.p00\n\tdw #0101\n\tdb #ff\n");
+    std::string last = "module\n.loop\n";
+    for (int i = 0; i < 1000000; ++i) last += "\tdw .pffff\n";
+    last += "\tdw 0\n\tdw .loop\n";
+    char label[32];
+    for (int p = 0; p < 65536; ++p) {
+        std::snprintf(label, sizeof label, ".p%4.4x\n", p);
+        last += std::string(label) + "\tdw #0101\n\tdb #ff\n";
+    }
+    writeFile(dir.file("last.asm"), last);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* error;  // the start of the error line, or null for none
+        double seconds;
+    };
+    const Case cases[] = {
+        {"a folder", {"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory", 2},
+        {"/dev/zero", {"/dev/zero"}, 1, "korvelplay: error: /dev/zero is neither a song source nor an XM module", 2},
+        {"a WAV", {"noise.riff"}, 1, "korvelplay: error: noise.riff is neither a song source nor an XM module", 2},
+        {"100,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "many.wav"}, 0, nullptr, 10},
+        {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = "ulimit -v " + std::to_string(96 * 1024 + (c.name[0] == '1' ? 16 * 1024 : 0)) + "; exec \"$0\"";
+        for (std::size_t i = 0; i < c.args.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
+        std::vector<std::string> args = {"-c", line, korvelplay};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+#if defined(__SANITIZE_ADDRESS__)
+        args[1] = line.substr(line.find("exec "));  // the sanitizer reserves address space of its own
+#endif
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult r = runProcess("/bin/sh", args, dir.path.string());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_LT(seconds, c.seconds);
+        if (c.error == nullptr) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_LT(r.err.size(), 200u);
+    }
 }
 
 }  // namespace

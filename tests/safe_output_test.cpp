@@ -281,17 +281,25 @@ TEST_F(SafeOutput, ConcurrentRunsLeaveOneCompleteOutput) {
 
 TEST_F(SafeOutput, AStoppedRunLeavesTheOldOutputAndNoTemporaryFile) {
     writeFile(dir.file("in.bin"), Bytes(3000, 7));
-    const struct {
+    writeFile(dir.file("tune.asm"), std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #4000\n"
+                                                "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"));
+    struct Program {
         const char* name;
         std::string program;
         std::vector<std::string> args;
         const char* output;
         int failure;  // the exit status of a failed run, with its message
         const char* writeError;
-    } programs[] = {
+    };
+    std::vector<Program> programs = {
         {"xm2korvel", converterA, {"song.xm"}, "song.asm", 255, "Error: Can't write file song.asm\n"},
         {"cassforge", cassforge, {"in.bin", "out.tap"}, "out.tap", 1, "  error: cannot write the output file.\n"},
     };
+#ifdef KORVELPLAY_PATH
+    // Held at its first output, the audio, with the piano roll still to come.
+    programs.push_back({"korvelplay", KORVELPLAY_PATH, {"tune.asm", "--rate", "8000", "-o", "tune.wav", "--roll", "tune.svg"},
+                        "tune.wav", 1, "korvelplay: error: cannot write tune.wav: File too large\n"});
+#endif
     enum class Outcome { EndsBySignal, ReportsWriteFailure, Completes };
     const struct {
         const char* name;
@@ -336,7 +344,7 @@ TEST_F(SafeOutput, AStoppedRunLeavesTheOldOutputAndNoTemporaryFile) {
                 break;
             case Outcome::ReportsWriteFailure:
                 EXPECT_EQ(r.status, p.failure);
-                EXPECT_NE(r.out.find(p.writeError), std::string::npos) << r.out;
+                EXPECT_NE((r.out + r.err).find(p.writeError), std::string::npos) << r.out << r.err;
                 EXPECT_EQ(readText(dir.file(p.output)), old);
                 break;
             case Outcome::Completes:
