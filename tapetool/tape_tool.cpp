@@ -8,6 +8,7 @@
 #include "option_parser.h"
 #include "shown_text.h"
 #include "tape_job.h"
+#include "tape_tool_messages.h"
 
 const char* const tapeToolBanner = "  cassforge ver.0.1 by Korvel Tools (" __DATE__ ")";
 
@@ -44,33 +45,33 @@ int carryOut(const TapeJob& job, const RunContext& context) {
         start = parseStartValue(job.startText, highestAddress);
         if (!start)
             return fail(context.console,
-                        "the load address %s is not a number from 0 to 65535 (decimal, or hex as 0x8000, $8000 or #8000).",
+                        tapeToolMessage::badLoadAddress,
                         shownText(job.startText).c_str());
     } else if (job.kind == ImageKind::Basic && job.startText != nullptr) {
         start = parseStartValue(job.startText, highestLine);
         if (!start)
-            return fail(context.console, "the autostart line %s is not a number from 0 to 9999.",
+            return fail(context.console, tapeToolMessage::badAutostartLine,
                         shownText(job.startText).c_str());
     }
     std::FILE* in = context.openInput(job.inputPath);
-    if (in == nullptr) return fail(context.console, "cannot open the input file.");
+    if (in == nullptr) return fail(context.console, tapeToolMessage::cantOpenInput);
     std::size_t length = 0;
     ReadOutcome outcome = readPayload(in, blockBuffer.bytes + payloadOffset(job.kind), payloadLimit(job.kind), length);
     std::fclose(in);
-    if (outcome == ReadOutcome::Failed) return fail(context.console, "cannot open the input file.");
-    if (outcome == ReadOutcome::TooLong) return fail(context.console, "the input file is too long.");
+    if (outcome == ReadOutcome::Failed) return fail(context.console, tapeToolMessage::cantOpenInput);
+    if (outcome == ReadOutcome::TooLong) return fail(context.console, tapeToolMessage::inputTooLong);
     if (job.kind == ImageKind::Code && *start + static_cast<std::int64_t>(length) > highestAddress + 1)
-        return fail(context.console, "the code of %i bytes loaded at %i runs past the end of memory at 65535.",
+        return fail(context.console, tapeToolMessage::codePastMemory,
                     static_cast<int>(length), *start);
 
     std::FILE* out = context.createOutput(job.outputPath, OutputMode::Binary);
     if (out == nullptr) {
         context.placeOutputs(false);
-        return fail(context.console, "cannot write the output file.");
+        return fail(context.console, tapeToolMessage::cantWriteOutput);
     }
     const bool written = writeTapeImage(out, job.kind, job.tapeName, start, blockBuffer, length);
     const bool finished = context.finishOutput(out, written);
-    return context.placeOutputs(finished) ? 0 : fail(context.console, "cannot write the output file.");
+    return context.placeOutputs(finished) ? 0 : fail(context.console, tapeToolMessage::cantWriteOutput);
 }
 
 }  // namespace
@@ -90,6 +91,6 @@ int runTapeTool(int argc, const char* const* argv, const RunContext& context) {
     }
 
     TapeJob job = pickTapeJob(scan);
-    if (!job.valid) return fail(context.console, "the command line fits no form; cassforge -h shows the forms.");
+    if (!job.valid) return fail(context.console, tapeToolMessage::noForm);
     return carryOut(job, context);
 }

@@ -10,6 +10,7 @@
 #include "converter_messages.h"
 #include "edition_profile.h"
 #include "korvelplay_messages.h"
+#include "tape_tool_messages.h"
 #include "external_tools.h"
 #include "process_runner.h"
 #include "temp_dir.h"
@@ -69,13 +70,6 @@ TEST(Guide, EditionTablesAgreeWithTheProfiles) {
                                                                       hexByte(editionB.drumCodes[k])}));
 }
 
-std::string sourceText(const fs::path& folder) {
-    std::string text;
-    for (const fs::directory_entry& entry : fs::directory_iterator(source / folder))
-        if (entry.path().extension() == ".cpp") text += readText(entry.path().string());
-    return text;
-}
-
 // A printf format as a pattern of the texts it prints.
 std::regex formatPattern(const std::string& format) {
     std::string pattern = std::regex_replace(format, std::regex(R"([.()\[\]^$*+?{}|\\])"), "\\$&");
@@ -119,16 +113,12 @@ TEST(Guide, ListsEveryMessageOfEachProgram) {
         std::string line = format;
         converter.insert(line.substr(0, line.size() - 1));  // without its line end
     }
-    const std::string tapeSource = sourceText("tapetool");
-    const std::regex tapeMessage("fail\\(context\\.console,\\s*\"([^\"]+)\"");
-    for (std::sregex_iterator m(tapeSource.begin(), tapeSource.end(), tapeMessage), end; m != end; ++m)
-        tapetool.insert("  error: " + (*m)[1].str());
+    for (const char* format : tapeToolMessages) tapetool.insert(std::string("  error: ") + format);
     for (const char* format : korvelplayMessages) korvelplay.insert(std::string("korvelplay: error: ") + format);
 
     std::set<std::string> both = converter;
     both.insert(tapetool.begin(), tapetool.end());
     expectListedOneForOne(both, listedMessages(std::regex("^\\| `((Error|Warning): [^`]*|  error: [^`]*)` \\|")));
-    ASSERT_FALSE(tapetool.empty());
     expectListedOneForOne(korvelplay, listedMessages(std::regex("^\\| `(korvelplay: error: [^`]*)` \\|")));
 }
 
