@@ -14,6 +14,7 @@
 #include "generated_modules.h"
 #include "in_memory_runs.h"
 #include "process_runner.h"
+#include "same_song.h"
 #include "temp_dir.h"
 #include "worked_example.h"
 
@@ -23,24 +24,6 @@ std::string songSourceOf(const XmModule& module, const EditionProfile& profile) 
     const InMemoryRun run = convertInMemory(writeXmModule(module), "song.xm", profile);
     EXPECT_EQ(run.status, 0) << run.messages;
     return run.output;
-}
-
-void expectSameSong(const Song& a, const Song& b) {
-    EXPECT_EQ(a.edition, b.edition);
-    EXPECT_EQ(a.order, b.order);
-    EXPECT_EQ(a.loopPosition, b.loopPosition);
-    EXPECT_EQ(a.undefinedLabels, b.undefinedLabels);
-    ASSERT_EQ(a.patterns.size(), b.patterns.size());
-    for (std::size_t p = 0; p < a.patterns.size(); ++p) {
-        EXPECT_EQ(a.patterns[p].label, b.patterns[p].label);
-        EXPECT_EQ(a.patterns[p].tempoWord, b.patterns[p].tempoWord);
-        ASSERT_EQ(a.patterns[p].rows.size(), b.patterns[p].rows.size()) << a.patterns[p].label;
-        for (std::size_t r = 0; r < a.patterns[p].rows.size(); ++r) {
-            const SongRow &x = a.patterns[p].rows[r], &y = b.patterns[p].rows[r];
-            EXPECT_TRUE(x.hasDrum == y.hasDrum && x.drum == y.drum && x.values == y.values)
-                << a.patterns[p].label << " row " << r;
-        }
-    }
 }
 
 // Assembles a song source with pasmo as a player includes it; the binary,

@@ -11,17 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_promise.h"
 #include "in_memory_runs.h"
 #include "module_check.h"
 #include "song_source_matcher.h"
 
 namespace {
-
-void require(bool condition, const char* promise) {
-    if (condition) return;
-    std::printf("broken promise: %s\n", promise);
-    std::abort();
-}
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 

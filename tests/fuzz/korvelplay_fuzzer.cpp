@@ -9,17 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_promise.h"
 #include "korvelplay_in_memory.h"
-
-namespace {
-
-void require(bool condition, const char* promise) {
-    if (condition) return;
-    std::printf("broken promise: %s\n", promise);
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -9,19 +9,10 @@
 #include <string>
 
 #include "audio_renderer.h"
+#include "fuzz_promise.h"
 #include "piano_roll.h"
 #include "song_report.h"
 #include "song_source_parser.h"
-
-namespace {
-
-void require(bool condition, const char* promise) {
-    if (condition) return;
-    std::printf("broken promise: %s\n", promise);
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "r");

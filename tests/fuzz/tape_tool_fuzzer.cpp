@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_promise.h"
 #include "in_memory_runs.h"
 
 namespace {
-
-void require(bool condition, const char* promise) {
-    if (condition) return;
-    std::printf("broken promise: %s\n", promise);
-    std::abort();
-}
 
 std::uint8_t xorOf(const std::string& bytes, std::size_t from, std::size_t count) {
     std::uint8_t sum = 0;
