@@ -1,0 +1,165 @@
+// The playing tape against the real tools: its CODE block against what
+// pasmo assembles from the player and the song source, its loader against
+// zmakebas, and its blocks as libspectrum reads them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "external_tools.h"
+#include "playing_tape.h"
+#include "process_runner.h"
+#include "song_source_parser.h"
+#include "tape_reader.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in player: it points HL at the song data and returns.
+const char* const stubPlayer = "\tld hl,module\n\tret\n";
+constexpr std::size_t stubPlayerSize = 4;
+
+std::vector<std::uint8_t> stubPlayerAt(std::uint16_t origin) {
+    const std::uint16_t module = static_cast<std::uint16_t>(origin + stubPlayerSize);
+    return {0x21, static_cast<std::uint8_t>(module & 0xFF), static_cast<std::uint8_t>(module >> 8), 0xC9};
+}
+
+std::string decimal(std::uint16_t value) { return std::to_string(value); }
+
+class PlayingTapeTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string cwd = dir.path.string();
+
+    // The tape written out and read back by libspectrum.
+    TapeBlocks readBack(const PlayingTape& tape) {
+        writeFile(dir.file("song.tap"), tape.bytes);
+        return readTapeBlocks(dir.file("song.tap"));
+    }
+
+    // pasmo's bytes for the player with the song source included after it.
+    bool assemble(const std::string& pasmo, std::uint16_t origin, std::vector<std::uint8_t>& bytes) {
+        writeFile(dir.file("whole.asm"),
+                  "\torg " + decimal(origin) + "\n" + stubPlayer + "\tinclude \"song.asm\"\n");
+        fs::remove(dir.file("whole.bin"));
+        if (runProcess(pasmo, {"whole.asm", "whole.bin"}, cwd).status != 0) return false;
+        bytes = readFile(dir.file("whole.bin"));
+        return true;
+    }
+};
+
+// Every corpus module in both editions, at two origins: the CODE block is
+// byte for byte what pasmo assembles, at the origin its header names; a
+// song too long for an origin is refused with what pasmo's size says.
+TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    const fs::path corpus = KORVEL_XM_CORPUS;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
+    int compared = 0, refusedForSize = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".xm") continue;
+        for (const char* edition : {"a", "b"}) {
+            fs::copy_file(entry.path(), dir.file("song.xm"), fs::copy_options::overwrite_existing);
+            const std::string converter = std::string(edition) == "a" ? XM2KORVEL_A_PATH : XM2KORVEL_B_PATH;
+            if (runProcess(converter, {"song.xm"}, cwd).status != 0) continue;
+            const ParsedSong parsed = parseSongSource(readText(dir.file("song.asm")), "song.asm");
+            ASSERT_EQ(parsed.error, "");
+            writeFile(dir.file("alone.asm"), std::string("\torg 0\n\tinclude \"song.asm\"\n"));
+            ASSERT_EQ(runProcess(pasmo, {"alone.asm", "alone.bin"}, cwd).status, 0);
+            const std::uint64_t songSize = fs::file_size(dir.file("alone.bin"));
+            for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{61000}}) {
+                SCOPED_TRACE(entry.path().filename().string() + " edition " + edition + " at " + decimal(origin));
+                const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(origin), parsed.song, origin, "song");
+                std::vector<std::uint8_t> expected;
+                const std::uint64_t end = origin + stubPlayerSize + songSize;
+                if (end > 65536) {
+                    EXPECT_EQ(tape.error, "the player and the song data do not fit below 65536 from origin " +
+                                              decimal(origin) + ": " + std::to_string(end - 65536) + (end - 65536 == 1 ? " byte over" : " bytes over"));
+                    EXPECT_TRUE(tape.bytes.empty());
+                    ++refusedForSize;
+                    continue;
+                }
+                ASSERT_EQ(tape.error, "");
+                ASSERT_TRUE(assemble(pasmo, origin, expected));
+                const TapeBlocks blocks = readBack(tape);
+                ASSERT_TRUE(blocks.ok);
+                ASSERT_EQ(blocks.blocks.size(), 4u);
+                const std::vector<std::uint8_t>& header = blocks.blocks[2];
+                const std::vector<std::uint8_t>& code = blocks.blocks[3];
+                ASSERT_EQ(header.size(), 19u);
+                EXPECT_EQ(header[1], 3);  // bytes
+                EXPECT_EQ(header[14] | header[15] << 8, origin);
+                EXPECT_EQ(static_cast<std::size_t>(header[12] | header[13] << 8), expected.size());
+                ASSERT_EQ(code.size(), expected.size() + 2);
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), code.begin() + 1));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GE(compared, 20);
+    EXPECT_GE(refusedForSize, 1);
+}
+
+// The loader is the line zmakebas tokenises, under the same name and
+// autostart line, for origins from the lowest to near the top.
+TEST_F(PlayingTapeTest, LoaderIsTheLineZmakebasTokenises) {
+    REQUIRE_TOOL(zmakebas, "zmakebas");
+    const ParsedSong parsed = parseSongSource(
+        "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0400\n\tdb #18,0,0,0,0,0,0,0\n\tdb #ff\n", "s.asm");
+    ASSERT_EQ(parsed.error, "");
+    for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{40000}, std::uint16_t{65000}}) {
+        SCOPED_TRACE(origin);
+        writeFile(dir.file("loader.bas"), "10 CLEAR " + decimal(static_cast<std::uint16_t>(origin - 1)) +
+                                              ": LOAD \"\" CODE : RANDOMIZE USR " + decimal(origin) + "\n");
+        ASSERT_EQ(runProcess(zmakebas, {"-a", "10", "-n", "ode", "-o", "loader.tap", "loader.bas"}, cwd).status, 0);
+        const std::vector<std::uint8_t> expected = readFile(dir.file("loader.tap"));
+        const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(origin), parsed.song, origin, "ode");
+        ASSERT_EQ(tape.error, "");
+        ASSERT_GT(tape.bytes.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), tape.bytes.begin()));
+
+        const TapeBlocks blocks = readBack(tape);
+        ASSERT_TRUE(blocks.ok);
+        ASSERT_EQ(blocks.blocks.size(), 4u);
+        const std::vector<std::uint8_t>& header = blocks.blocks[0];
+        EXPECT_EQ(header[1], 0);  // program
+        EXPECT_EQ(header[14] | header[15] << 8, 10);  // autostart line
+        EXPECT_EQ(std::string(blocks.blocks[2].begin() + 2, blocks.blocks[2].begin() + 12), "ode       ");
+    }
+}
+
+TEST_F(PlayingTapeTest, RefusesWhatCannotBeAssembledOrPlayed) {
+    // 17 bytes of song data: the order list's three words, one pattern of one row.
+    const std::string song =
+        "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0400\n\tdb #18,0,0,0,0,0,0,0\n\tdb #ff\n";
+    const ParsedSong parsed = parseSongSource(song, "s.asm");
+    ASSERT_EQ(parsed.error, "");
+    std::string missing = song;
+    missing.replace(missing.find("\tdw 0\n"), 0, "\tdw .p07\n");
+    const ParsedSong withMissing = parseSongSource(missing, "m.asm");
+    ASSERT_EQ(withMissing.error, "");
+    struct Case {
+        const Song& song;
+        std::uint16_t origin;
+        const char* error;  // empty: the tape is written
+    };
+    const Case cases[] = {
+        {parsed.song, 65536 - 4 - 17, ""},  // ends at 65536 exactly
+        {parsed.song, 65536 - 4 - 16, "the player and the song data do not fit below 65536 from origin 65516: 1 byte over"},
+        {parsed.song, 65535, "the player and the song data do not fit below 65536 from origin 65535: 20 bytes over"},
+        {parsed.song, 32767, "the origin 32767 is below 32768: the player runs from uncontended memory"},
+        {withMissing.song, 32768,
+         "order position 01 names .p07, a pattern the song does not define: pasmo would refuse to assemble it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(c.origin), c.song, c.origin, "song");
+        EXPECT_EQ(tape.error, c.error);
+        EXPECT_EQ(tape.bytes.empty(), *c.error != '\0');
+    }
+}
+
+}  // namespace
