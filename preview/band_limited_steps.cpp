@@ -16,12 +16,17 @@ constexpr int halfSpan = stepTaps / 2 - 1;
 constexpr double cutoff = 0.42;
 constexpr double kaiserBeta = 7.0;
 constexpr int fractionBits = 6;  // the table's units below a sample's unit
+// Each row is kept at the four shifts within a group of four samples, so
+// every edge adds whole aligned groups: the next edge's loads then meet the
+// last one's stores at the same places, which the processor forwards.
+constexpr int groupLength = stepGroup;
+constexpr int shiftedTaps = stepTaps + groupLength;
 constexpr std::size_t blockLength = 4096;
-constexpr std::size_t bufferLength = blockLength + stepTaps;
+constexpr std::size_t bufferLength = blockLength + shiftedTaps;
 constexpr double blockerHertz = 20.0;
 
 struct StepTable {
-    std::array<std::array<std::int32_t, stepTaps>, stepPhases> rows;
+    std::array<ShiftedSteps, stepPhases> rows;  // by phase, then shift
     std::int32_t stepSize;  // a full step in table units: every row's sum
     double overshoot;
 };
@@ -72,7 +77,7 @@ StepTable makeStepTable() {
     // An edge at sample whole + phase / stepPhases adds row[k] to sample
     // whole - halfSpan + k: the step's rise from the sample before to it.
     for (int phase = 0; phase < stepPhases; ++phase) {
-        std::array<std::int32_t, stepTaps>& row = table.rows[static_cast<std::size_t>(phase)];
+        std::array<std::int32_t, stepTaps> row;
         std::int64_t sum = 0;
         std::size_t largest = 0;
         for (int k = 0; k < stepTaps; ++k) {
@@ -85,6 +90,8 @@ StepTable makeStepTable() {
         // Every row adds up to the step exactly, so the running sum comes
         // back to the level however many edges pass.
         row[largest] += static_cast<std::int32_t>(table.stepSize - sum);
+        for (std::size_t shift = 0; shift < groupLength; ++shift)
+            std::copy(row.begin(), row.end(), table.rows[static_cast<std::size_t>(phase)][shift].begin() + static_cast<long>(shift));
     }
     return table;
 }
@@ -94,11 +101,14 @@ const StepTable& stepTable() {
     return table;
 }
 
-// Gives the sink the samples before target, moving the buffer on.
-bool emitUpTo(BandLimitedSteps& steps, std::int64_t target) {
+// Gives the sink the samples before target, moving the buffer on by whole
+// groups unless this is the end.
+bool emitUpTo(BandLimitedSteps& steps, std::int64_t target, bool end) {
     constexpr double unit = 1.0 / (1 << fractionBits);
     while (steps.first < target && !steps.refused) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(target - steps.first, blockLength));
+        std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(target - steps.first, blockLength));
+        if (!end) count -= count % groupLength;
+        if (count == 0) break;
         std::size_t out = 0;
         for (std::size_t i = 0; i < count; ++i) {
             steps.sum += steps.differences[i];
@@ -122,8 +132,8 @@ bool emitUpTo(BandLimitedSteps& steps, std::int64_t target) {
 }  // namespace
 
 BandLimitedSteps startSteps(int rate, std::int64_t count, const SampleSink& sink) {
-    stepTable();
     BandLimitedSteps steps{};
+    steps.table = stepTable().rows.data();
     steps.sink = &sink;
     steps.samplesPerTState = static_cast<double>(rate) / static_cast<double>(tStatesPerSecond);
     steps.blockerPole = std::exp(-2.0 * M_PI * blockerHertz / rate);
@@ -143,17 +153,18 @@ bool addEdge(BandLimitedSteps& steps, std::uint64_t tState, bool high) {
     // An edge before the buffer (out of order) is taken at its start.
     const std::int64_t start = std::max(place / stepPhases - halfSpan, steps.first);
     if (start >= steps.count) return !steps.refused;
-    if (start + stepTaps > steps.first + static_cast<std::int64_t>(bufferLength) && !emitUpTo(steps, start))
+    if (start - steps.first + shiftedTaps > static_cast<std::int64_t>(bufferLength) && !emitUpTo(steps, start, false))
         return false;
-    std::int32_t* d = steps.differences.data() + (start - steps.first);
-    const std::int32_t* row = stepTable().rows[static_cast<std::size_t>(place % stepPhases)].data();
+    const std::size_t offset = static_cast<std::size_t>(start - steps.first);
+    std::int32_t* d = steps.differences.data() + (offset - offset % groupLength);
+    const std::int32_t* row = steps.table[static_cast<std::size_t>(place % stepPhases)][offset % groupLength].data();
     if (high)
-        for (int k = 0; k < stepTaps; ++k) d[k] += row[k];
+        for (int k = 0; k < shiftedTaps; ++k) d[k] += row[k];
     else
-        for (int k = 0; k < stepTaps; ++k) d[k] -= row[k];
+        for (int k = 0; k < shiftedTaps; ++k) d[k] -= row[k];
     return !steps.refused;
 }
 
-bool finishSteps(BandLimitedSteps& steps) { return emitUpTo(steps, steps.count); }
+bool finishSteps(BandLimitedSteps& steps) { return emitUpTo(steps, steps.count, true); }
 
 double stepOvershoot() { return stepTable().overshoot; }

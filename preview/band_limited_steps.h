@@ -9,6 +9,7 @@
 // that holds still gives 0, and no sample goes beyond -1 dBFS.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,13 +21,16 @@ constexpr int peakSample = 29204;  // -1 dBFS at 16 bits
 // Takes each block of samples; false stops the rendering.
 using SampleSink = std::function<bool(const std::int16_t* samples, std::size_t count)>;
 
-// The step's table: stepTaps differences for each phase, in 1/64 of a
-// sample's unit.
+// The step's table: stepTaps differences for each of stepPhases phases,
+// each kept at the four shifts within a group of four samples.
 constexpr int stepTaps = 24;
 constexpr int stepPhases = 256;
+constexpr int stepGroup = 4;
+using ShiftedSteps = std::array<std::array<std::int32_t, stepTaps + stepGroup>, stepGroup>;
 
 struct BandLimitedSteps {
     const SampleSink* sink;
+    const ShiftedSteps* table;  // by phase
     double samplesPerTState;
     double blockerPole;      // the DC blocker's feedback
     std::int64_t first;      // the output sample that differences[0] stands for

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "little_endian.h"
+#include "player_image.h"
 #include "tape_blocks.h"
 
 namespace {
@@ -117,4 +118,9 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, const Song
     appendFile(tape.bytes, makeCodeHeader(tapeName.c_str(), static_cast<std::uint16_t>(code.size()), origin), code,
                *buffer);
     return tape;
+}
+
+PlayingTape buildPlayingTape(const Song& song, std::uint16_t origin, const std::string& tapeName) {
+    if (origin < lowestPlayerOrigin) return tapeAroundPlayer({}, song, origin, tapeName);
+    return tapeAroundPlayer(playerAt(*song.edition, origin), song, origin, tapeName);
 }

@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stand-in player: it points HL at the song data and returns.
-const char* const stubPlayer = "\tld hl,module\n\tret\n";
+// A stand-in player of a known size for the limits: ld hl,module / ret.
 constexpr std::size_t stubPlayerSize = 4;
 
 std::vector<std::uint8_t> stubPlayerAt(std::uint16_t origin) {
@@ -40,10 +39,20 @@ protected:
         return readTapeBlocks(dir.file("song.tap"));
     }
 
-    // pasmo's bytes for the player with the song source included after it.
-    bool assemble(const std::string& pasmo, std::uint16_t origin, std::vector<std::uint8_t>& bytes) {
-        writeFile(dir.file("whole.asm"),
-                  "\torg " + decimal(origin) + "\n" + stubPlayer + "\tinclude \"song.asm\"\n");
+    std::string playerLines(const char* edition) {
+        return std::string(edition) == "b" ? "EDITION_B\tequ 1\n\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n"
+                                           : "\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n";
+    }
+
+    std::uint64_t playerSize(const std::string& pasmo, const char* edition) {
+        writeFile(dir.file("player.asm"), "\torg 32768\n" + playerLines(edition) + "module:\n");
+        EXPECT_EQ(runProcess(pasmo, {"player.asm", "player.bin"}, cwd).status, 0);
+        return fs::file_size(dir.file("player.bin"));
+    }
+
+    // pasmo's bytes for the edition's player with the song source included after it.
+    bool assemble(const std::string& pasmo, const char* edition, std::uint16_t origin, std::vector<std::uint8_t>& bytes) {
+        writeFile(dir.file("whole.asm"), "\torg " + decimal(origin) + "\n" + playerLines(edition) + "\tinclude \"song.asm\"\n");
         fs::remove(dir.file("whole.bin"));
         if (runProcess(pasmo, {"whole.asm", "whole.bin"}, cwd).status != 0) return false;
         bytes = readFile(dir.file("whole.bin"));
@@ -67,14 +76,15 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
             if (runProcess(converter, {"song.xm"}, cwd).status != 0) continue;
             const ParsedSong parsed = parseSongSource(readText(dir.file("song.asm")), "song.asm");
             ASSERT_EQ(parsed.error, "");
+            std::vector<std::uint8_t> expected;
+            // The song's size alone, assembled at 0, and the player's.
             writeFile(dir.file("alone.asm"), std::string("\torg 0\n\tinclude \"song.asm\"\n"));
             ASSERT_EQ(runProcess(pasmo, {"alone.asm", "alone.bin"}, cwd).status, 0);
-            const std::uint64_t songSize = fs::file_size(dir.file("alone.bin"));
-            for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{61000}}) {
+            const std::uint64_t size = fs::file_size(dir.file("alone.bin")) + playerSize(pasmo, edition);
+            for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{57000}}) {
                 SCOPED_TRACE(entry.path().filename().string() + " edition " + edition + " at " + decimal(origin));
-                const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(origin), parsed.song, origin, "song");
-                std::vector<std::uint8_t> expected;
-                const std::uint64_t end = origin + stubPlayerSize + songSize;
+                const PlayingTape tape = buildPlayingTape(parsed.song, origin, "song");
+                const std::uint64_t end = origin + size;
                 if (end > 65536) {
                     EXPECT_EQ(tape.error, "the player and the song data do not fit below 65536 from origin " +
                                               decimal(origin) + ": " + std::to_string(end - 65536) + (end - 65536 == 1 ? " byte over" : " bytes over"));
@@ -83,7 +93,7 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
                     continue;
                 }
                 ASSERT_EQ(tape.error, "");
-                ASSERT_TRUE(assemble(pasmo, origin, expected));
+                ASSERT_TRUE(assemble(pasmo, edition, origin, expected));
                 const TapeBlocks blocks = readBack(tape);
                 ASSERT_TRUE(blocks.ok);
                 ASSERT_EQ(blocks.blocks.size(), 4u);
@@ -104,19 +114,20 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
 }
 
 // The loader is the line zmakebas tokenises, under the same name and
-// autostart line, for origins from the lowest to near the top.
+// autostart line, for origins from the lowest to near the top; the CODE
+// file loads at the origin.
 TEST_F(PlayingTapeTest, LoaderIsTheLineZmakebasTokenises) {
     REQUIRE_TOOL(zmakebas, "zmakebas");
     const ParsedSong parsed = parseSongSource(
         "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0400\n\tdb #18,0,0,0,0,0,0,0\n\tdb #ff\n", "s.asm");
     ASSERT_EQ(parsed.error, "");
-    for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{40000}, std::uint16_t{65000}}) {
+    for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{40000}, std::uint16_t{60000}}) {
         SCOPED_TRACE(origin);
         writeFile(dir.file("loader.bas"), "10 CLEAR " + decimal(static_cast<std::uint16_t>(origin - 1)) +
                                               ": LOAD \"\" CODE : RANDOMIZE USR " + decimal(origin) + "\n");
         ASSERT_EQ(runProcess(zmakebas, {"-a", "10", "-n", "ode", "-o", "loader.tap", "loader.bas"}, cwd).status, 0);
         const std::vector<std::uint8_t> expected = readFile(dir.file("loader.tap"));
-        const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(origin), parsed.song, origin, "ode");
+        const PlayingTape tape = buildPlayingTape(parsed.song, origin, "ode");
         ASSERT_EQ(tape.error, "");
         ASSERT_GT(tape.bytes.size(), expected.size());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), tape.bytes.begin()));
@@ -128,6 +139,7 @@ TEST_F(PlayingTapeTest, LoaderIsTheLineZmakebasTokenises) {
         EXPECT_EQ(header[1], 0);  // program
         EXPECT_EQ(header[14] | header[15] << 8, 10);  // autostart line
         EXPECT_EQ(std::string(blocks.blocks[2].begin() + 2, blocks.blocks[2].begin() + 12), "ode       ");
+        EXPECT_EQ(blocks.blocks[2][14] | blocks.blocks[2][15] << 8, origin);
     }
 }
 
