@@ -320,9 +320,11 @@ bo1:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac1			; 10
 ab1:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac1			; 10
 ac1:	ld l,a			; 4
 	ld h,0			; 7
@@ -380,9 +382,11 @@ bo2:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac2			; 10
 ab2:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac2			; 10
 ac2:	ld l,a			; 4
 	ld h,0			; 7
@@ -440,9 +444,11 @@ bo3:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac3			; 10
 ab3:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac3			; 10
 ac3:	ld l,a			; 4
 	ld h,0			; 7
@@ -500,9 +506,11 @@ bo4:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac4			; 10
 ab4:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac4			; 10
 ac4:	ld l,a			; 4
 	ld h,0			; 7
@@ -560,9 +568,11 @@ bo5:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac5			; 10
 ab5:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac5			; 10
 ac5:	ld l,a			; 4
 	ld h,0			; 7
@@ -620,9 +630,11 @@ bo6:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac6			; 10
 ab6:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac6			; 10
 ac6:	ld l,a			; 4
 	ld h,0			; 7
@@ -680,9 +692,11 @@ bo7:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac7			; 10
 ab7:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac7			; 10
 ac7:	ld l,a			; 4
 	ld h,0			; 7
@@ -740,9 +754,11 @@ bo8:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac8			; 10
 ab8:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac8			; 10
 ac8:	ld l,a			; 4
 	ld h,0			; 7
