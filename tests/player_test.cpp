@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -280,10 +281,13 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
             const std::string converter = edition == &editionA ? XM2KORVEL_A_PATH : XM2KORVEL_B_PATH;
             if (runProcess(converter, {"module.xm"}, dir.path.string()).status != 0) continue;  // refused modules
             const std::string text = readText(dir.file("module.asm"));
-            const Assembly assembly = assemble(pasmo, dir, *edition, text);
-            if (!assembly.ok || 32768 + assembly.bytes.size() > 65536) continue;  // too big for a Spectrum
+            // A song too big for 32768 up plays here from lower down: the
+            // emulated memory has no contention.
+            const unsigned origin = 32768 + playerImage(*edition).size + songDataSize(parsed(text, *edition)) <= 65536 ? 32768 : 24576;
+            const Assembly assembly = assemble(pasmo, dir, *edition, text, origin);
+            ASSERT_TRUE(assembly.ok) << assembly.messages;
             const Song song = parsed(text, *edition);
-            const MachineRun run = runFor(assembly.bytes, tenSeconds);
+            const MachineRun run = runFor(assembly.bytes, tenSeconds, origin);
             expectSameEdges(run, song, tenSeconds);
             bool exact = true;
             for (const SongPattern& p : song.patterns) exact = exact && p.tempoWord >= 276;
@@ -305,14 +309,17 @@ std::vector<Edge> channelEdges(const std::vector<PortWrite>& writes, std::size_t
         const std::uint64_t gap = i == 0 ? 0 : writes[i].tstate - writes[i - 1].tstate;
         slot = i == 0 || gap == controlSlotTstates || gap == applyFrames * controlSlotTstates ? 0 : slot + 1;
         const std::uint8_t now = (writes[i].value >> 4) & 1;
-        if (slot == channel && now != level) edges.push_back({writes[i].tstate, now});
+        if (slot == channel && now != level) edges.push_back({writes[i].tstate - writes.front().tstate, now});
         if (slot == channel) level = now;
     }
     return edges;
 }
 
-// A channel alone: its level rises every v x 137.5 T-states, counted over
-// a second; values below 16 an octave or more lower.
+// A channel alone: its level rises every v x 137.5 T-states from the
+// note's start, each rise at most a frame late, for a second; in one
+// long row, and held over short rows (64 row steps each, so that a phase
+// started afresh each row would show). Values below 16 play an octave or
+// more lower.
 TEST(Player, ChannelsPlayTheirValuesPitch) {
     REQUIRE_TOOL(pasmo, "pasmo");
     TempDir dir;
@@ -323,20 +330,40 @@ TEST(Player, ChannelsPlayTheirValuesPitch) {
     const Case cases[] = {{16, 2200}, {17, 2337.5}, {24, 3300}, {37, 5087.5}, {100, 13750}, {239, 32862.5},
                           {10, 2750}, {7, 3850}, {3, 3300}};
     for (const Case& c : cases)
-        for (std::size_t channel : {std::size_t{0}, std::size_t{5}}) {
+        for (bool held : {false, true}) {
+            const std::size_t channel = held ? 5 : 0;
             const EditionProfile& edition = c.value >= 10 ? editionB : editionA;
-            SCOPED_TRACE("value " + std::to_string(c.value) + " in channel " + std::to_string(channel + 1));
-            const std::string text = song({0}, 0, pattern(0, 0xffff, row(alone(channel, c.value)), edition));
+            SCOPED_TRACE("value " + std::to_string(c.value) + (held ? " held over short rows" : " in one row"));
+            std::string shortRows;
+            for (int r = 0; r < 256; ++r) shortRows += row(alone(channel, c.value));
+            const std::string text = held ? song({0}, 0, pattern(0, 0x0140, shortRows, edition))
+                                          : song({0}, 0, pattern(0, 0xffff, row(alone(channel, c.value)), edition));
             const Assembly assembly = assemble(pasmo, dir, edition, text);
             ASSERT_TRUE(assembly.ok) << assembly.messages;
             const MachineRun run = runFor(assembly.bytes, 3500000);
             std::vector<std::uint64_t> rises;
             for (const Edge& edge : channelEdges(run.writes, channel))
                 if (edge.level == 1) rises.push_back(edge.tstate);
-            ASSERT_GT(rises.size(), 50u);
+            ASSERT_GT(rises.size(), 20u);
+            // The note starts high when its row's apply frame ends, and the
+            // channel's slot sounds it from then on.
+            const std::uint64_t start = applyFrames * frameTstates + channel * channelSlotTstates;
+            const std::uint64_t rowTstates = (0x0140 - 256) * rowStepTstates;
+            for (std::uint64_t rise : rises) {
+                // The apply frame sounds each level once: a turn within it
+                // is heard when the next frame starts.
+                if (held && rise % rowTstates < (applyFrames + 1) * frameTstates) continue;
+                const double since = static_cast<double>(rise - start);
+                const double periods = std::floor(since / c.period);
+                // At most a frame late: the frame a level turns in.
+                const double late = since - periods * c.period;
+                ASSERT_TRUE(late > -1 && late <= static_cast<double>(frameTstates))
+                    << "the rise at " << rise << ", " << periods << " periods on, is " << late << " T late";
+            }
+            if (held) continue;
+            // Without a row in between, no period is missed.
             rises.erase(rises.begin());  // the note's start
             const double measured = static_cast<double>(rises.back() - rises.front()) / static_cast<double>(rises.size() - 1);
-            // Each rise lies within a frame of its exact time.
             EXPECT_NEAR(measured, c.period, static_cast<double>(frameTstates) / static_cast<double>(rises.size() - 1));
         }
 }
