@@ -32,8 +32,22 @@
 ;   frame 20, and a row gives (tempo word - 256). A row starts at the first
 ;   frame boundary at or after its exact time, so rows never drift. Rows
 ;   shorter than the apply frame (tempo words below 276) last 20 row steps.
-; - Drums: one step of a table per control slot. A drum byte starts its
-;   drum from the beginning; the tone channels play on under it.
+; - A row's apply frame sounds each channel's level once, for 560 T: a
+;   level that turns within it is heard from the next frame on (the
+;   counter itself loses nothing).
+; - Drums: one step of a table per control slot, #10 sounding. A drum byte
+;   starts its drum from the beginning, cutting the one before; the tone
+;   channels play on under it. A drum-range byte that is none of the eight
+;   codes (edition A's #f8 to #fe) starts no drum.
+; - The player reads a row as the format says: the end marker, a drum byte
+;   or a note value, told apart by the first byte alone. A pattern without
+;   rows plays one silent row.
+; - Any key stops it (checked once a row); it then restores the border from
+;   BORDCR, IX, the interrupts as they were, and returns. It uses no
+;   alternate registers and leaves IY alone.
+;
+; Size: 3931 bytes in edition A, 3941 in edition B (1285 of them drums), and
+; no memory beyond itself and three words of stack.
 
 	if defined EDITION_B
 ENDMARK		equ #01			; end of a pattern
@@ -320,9 +334,11 @@ bo1:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac1			; 10
 ab1:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac1			; 10
 ac1:	ld l,a			; 4
 	ld h,0			; 7
@@ -332,29 +348,11 @@ ac1:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh1+1),hl		; 16 period: 16 v
 	ld (cn1+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at1:	ld a,(nt1+1)		; 13
 as2:	out (#fe),a		; 11
 	ld a,(ix+1)		; 19
@@ -380,9 +378,11 @@ bo2:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac2			; 10
 ab2:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac2			; 10
 ac2:	ld l,a			; 4
 	ld h,0			; 7
@@ -392,29 +392,11 @@ ac2:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh2+1),hl		; 16 period: 16 v
 	ld (cn2+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at2:	ld a,(nt2+1)		; 13
 as3:	out (#fe),a		; 11
 	ld a,(ix+2)		; 19
@@ -440,9 +422,11 @@ bo3:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac3			; 10
 ab3:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac3			; 10
 ac3:	ld l,a			; 4
 	ld h,0			; 7
@@ -452,29 +436,11 @@ ac3:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh3+1),hl		; 16 period: 16 v
 	ld (cn3+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at3:	ld a,(nt3+1)		; 13
 as4:	out (#fe),a		; 11
 	ld a,(ix+3)		; 19
@@ -500,9 +466,11 @@ bo4:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac4			; 10
 ab4:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac4			; 10
 ac4:	ld l,a			; 4
 	ld h,0			; 7
@@ -512,29 +480,11 @@ ac4:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh4+1),hl		; 16 period: 16 v
 	ld (cn4+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at4:	ld a,(nt4+1)		; 13
 as5:	out (#fe),a		; 11
 	ld a,(ix+4)		; 19
@@ -560,9 +510,11 @@ bo5:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac5			; 10
 ab5:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac5			; 10
 ac5:	ld l,a			; 4
 	ld h,0			; 7
@@ -572,29 +524,11 @@ ac5:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh5+1),hl		; 16 period: 16 v
 	ld (cn5+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at5:	ld a,(nt5+1)		; 13
 as6:	out (#fe),a		; 11
 	ld a,(ix+5)		; 19
@@ -620,9 +554,11 @@ bo6:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac6			; 10
 ab6:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac6			; 10
 ac6:	ld l,a			; 4
 	ld h,0			; 7
@@ -632,29 +568,11 @@ ac6:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh6+1),hl		; 16 period: 16 v
 	ld (cn6+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at6:	ld a,(nt6+1)		; 13
 as7:	out (#fe),a		; 11
 	ld a,(ix+6)		; 19
@@ -680,9 +598,11 @@ bo7:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac7			; 10
 ab7:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac7			; 10
 ac7:	ld l,a			; 4
 	ld h,0			; 7
@@ -692,29 +612,11 @@ ac7:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh7+1),hl		; 16 period: 16 v
 	ld (cn7+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at7:	ld a,(nt7+1)		; 13
 as8:	out (#fe),a		; 11
 	ld a,(ix+7)		; 19
@@ -740,9 +642,11 @@ bo8:	or 0			; 7 border
 	ld a,(hl)		; 7
 	jp ac8			; 10
 ab8:
-	ld a,(0)			; 13
+	ld e,0			; 7
 	jr $+2			; 12
-	jr $+2			; 12
+	jp $+3			; 10
+	nop			; 4
+	nop			; 4
 	jp ac8			; 10
 ac8:	ld l,a			; 4
 	ld h,0			; 7
@@ -752,29 +656,11 @@ ac8:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh8+1),hl		; 16 period: 16 v
 	ld (cn8+1),hl		; 16
-	ld a,(0)			; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
+	ld a,0			; 7
+	nop			; 4
+	nop			; 4
 at8:	ld a,(nt8+1)		; 13
 ; The apply frame's control slot (1020 T): the row's drum, the row's time,
 ; a key, and the next row read ahead.
@@ -810,25 +696,15 @@ bor_a:	or 0			; 7 border
 	jp nz,stop		; 10 any key
 	call look		; 17 + LOOK
 	if defined EDITION_B
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,6			; 7 + 13 6 - 5: a pause
+	djnz $
+	nop			; 4
 	nop			; 4
 	else
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,6			; 7 + 13 6 - 5: a pause
+	djnz $
 	jr $+2			; 12
 	jp $+3			; 10
-	nop			; 4
-	nop			; 4
 	endif
 	ld ix,(ixval)		; 20
 	ld bc,-4		; 10
@@ -913,20 +789,9 @@ aj1_4:
 	ld (cn1+1),hl		; 16
 	ld a,b			; 4
 	ld (lv1+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at1			; 10
 ah2:	ld hl,(cn2+1)		; 16
 	ld a,(nt1+1)		; 13
@@ -1002,20 +867,9 @@ aj2_4:
 	ld (cn2+1),hl		; 16
 	ld a,b			; 4
 	ld (nt1+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at2			; 10
 ah3:	ld hl,(cn3+1)		; 16
 	ld a,(nt2+1)		; 13
@@ -1091,20 +945,9 @@ aj3_4:
 	ld (cn3+1),hl		; 16
 	ld a,b			; 4
 	ld (nt2+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at3			; 10
 ah4:	ld hl,(cn4+1)		; 16
 	ld a,(nt3+1)		; 13
@@ -1180,20 +1023,9 @@ aj4_4:
 	ld (cn4+1),hl		; 16
 	ld a,b			; 4
 	ld (nt3+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at4			; 10
 ah5:	ld hl,(cn5+1)		; 16
 	ld a,(nt4+1)		; 13
@@ -1269,20 +1101,9 @@ aj5_4:
 	ld (cn5+1),hl		; 16
 	ld a,b			; 4
 	ld (nt4+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at5			; 10
 ah6:	ld hl,(cn6+1)		; 16
 	ld a,(nt5+1)		; 13
@@ -1358,20 +1179,9 @@ aj6_4:
 	ld (cn6+1),hl		; 16
 	ld a,b			; 4
 	ld (nt5+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at6			; 10
 ah7:	ld hl,(cn7+1)		; 16
 	ld a,(nt6+1)		; 13
@@ -1447,20 +1257,9 @@ aj7_4:
 	ld (cn7+1),hl		; 16
 	ld a,b			; 4
 	ld (nt6+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at7			; 10
 ah8:	ld hl,(cn8+1)		; 16
 	ld a,(nt7+1)		; 13
@@ -1536,20 +1335,9 @@ aj8_4:
 	ld (cn8+1),hl		; 16
 	ld a,b			; 4
 	ld (nt7+1),a		; 13
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
+	ld b,11			; 7 + 13 11 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	jp at8			; 10
 
 ; ---------------------------------------------------------------- reading ahead
@@ -1562,29 +1350,9 @@ look:	ld hl,(rowp)		; 16
 	ld a,(hl)		; 7
 	cp ENDMARK			; 7
 	jp z,lk_pat		; 10
+	ld b,20			; 7 + 13 20 - 5: a pause
+	djnz $
 	ld e,0			; 7
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jp $+3			; 10
 	nop			; 4
 	jp lk_row		; 10
 lk_pat:	ld de,(ordp)		; 20 the end of the pattern: the next order position
@@ -1606,11 +1374,10 @@ lk_pat:	ld de,(ordp)		; 20 the end of the pattern: the next order position
 	inc hl			; 6
 	jp lk_p2		; 10
 lk_p1:
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,2			; 7 + 13 2 - 5: a pause
+	djnz $
 	jr $+2			; 12
 	jp $+3			; 10
-	nop			; 4
 	jp lk_p2		; 10
 lk_p2:	ld (ordp),hl		; 16
 	ex de,hl		; 4
@@ -1640,28 +1407,12 @@ lk_empty:			; a pattern without rows plays one silent row
 	ld hl,zeros		; 10
 	ld (ixval),hl		; 16
 	if defined EDITION_B
-	ld a,0			; 7
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
+	ld b,9			; 7 + 13 9 - 5: a pause
+	djnz $
 	else
-	ld a,(0)			; 13
+	ld b,7			; 7 + 13 7 - 5: a pause
+	djnz $
 	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
 	endif
 	ret			; 10
 lk_row:	ld (rowp),hl		; 16
@@ -1685,21 +1436,14 @@ lk_note:	ld (ixval),hl		; 16
 	ld hl,0			; 10
 	ld (pdrum),hl		; 16
 	if defined EDITION_B
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	nop			; 4
-	nop			; 4
-	else
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,4			; 7 + 13 4 - 5: a pause
+	djnz $
 	jp $+3			; 10
 	nop			; 4
+	else
+	ld b,5			; 7 + 13 5 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	nop			; 4
 	endif
 	ret			; 10
@@ -1724,10 +1468,9 @@ lk_drum:	inc hl			; 6
 	ret			; 10
 lk_nod:	ld hl,0			; 10 a drum-range byte that is no drum code: no drum
 	ld (pdrum),hl		; 16
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
-	jr $+2			; 12
+	ld b,3			; 7 + 13 3 - 5: a pause
+	djnz $
+	ld a,0			; 7
 	ret			; 10
 
 ; ---------------------------------------------------------------- tables and state
