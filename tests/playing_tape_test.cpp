@@ -1,13 +1,16 @@
 // The playing tape against the real tools: its CODE block against what
 // pasmo assembles from the player and the song source, its loader against
-// zmakebas, and its blocks as libspectrum reads them.
+// zmakebas, its blocks as libspectrum reads them, and its code loaded and
+// run on an emulated Z80.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "beeper_signal.h"
 #include "external_tools.h"
+#include "player_machine.h"
 #include "playing_tape.h"
 #include "process_runner.h"
 #include "song_source_parser.h"
@@ -140,6 +143,54 @@ TEST_F(PlayingTapeTest, LoaderIsTheLineZmakebasTokenises) {
         EXPECT_EQ(header[14] | header[15] << 8, 10);  // autostart line
         EXPECT_EQ(std::string(blocks.blocks[2].begin() + 2, blocks.blocks[2].begin() + 12), "ode       ");
         EXPECT_EQ(blocks.blocks[2][14] | blocks.blocks[2][15] << 8, origin);
+    }
+}
+
+// The CODE block, loaded where its header says as LOAD "" CODE loads it,
+// plays the song's signal edge for edge and returns to its caller when a
+// key is pressed.
+TEST_F(PlayingTapeTest, TheLoadedCodePlaysTheSongAndReturnsOnAKey) {
+    for (const char* marker : {"#ff", "#01"}) {
+        SCOPED_TRACE(marker);
+        const ParsedSong parsed = parseSongSource(std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0600\n") +
+                                                      "\tdb #18,#30,0,0,0,0,0,#60\n\tdb #19,#30,#40,0,0,0,0,#61\n\tdb " + marker + "\n",
+                                                  "s.asm");
+        ASSERT_EQ(parsed.error, "");
+        const PlayingTape tape = buildPlayingTape(parsed.song, 45000, "tune");
+        ASSERT_EQ(tape.error, "");
+        const TapeBlocks blocks = readBack(tape);
+        ASSERT_TRUE(blocks.ok);
+        ASSERT_EQ(blocks.blocks.size(), 4u);
+        const std::vector<std::uint8_t>& code = blocks.blocks[3];
+        MachineSetup setup;
+        setup.origin = static_cast<std::uint16_t>(blocks.blocks[2][14] | blocks.blocks[2][15] << 8);
+        setup.code.assign(code.begin() + 1, code.end() - 1);
+        setup.keyAt = 7000000;
+        setup.runFor = 10000000;
+        const MachineRun run = runPlayer(setup);
+        ASSERT_TRUE(run.returned);
+        EXPECT_GT(run.returnedAt, setup.keyAt);
+        EXPECT_EQ(run.sp, callerStack);
+
+        // The first 1.5 seconds, the key's half a second later: the song's
+        // two rows of 0.1 s played round its loop.
+        const std::uint64_t until = 5250000;
+        std::vector<Edge> machine;
+        for (const Edge& edge : beeperEdges(run.writes))
+            if (edge.tstate < until) machine.push_back(edge);
+        BeeperSignal signal = startSignal(parsed.song, 100);
+        std::vector<BeeperEdge> model(machine.size() + 1);
+        std::size_t got = 0;
+        while (got < model.size()) {
+            const std::size_t more = nextEdges(signal, model.data() + got, model.size() - got);
+            if (more == 0) break;
+            got += more;
+        }
+        ASSERT_GT(machine.size(), 1000u);
+        ASSERT_EQ(got, model.size());
+        for (std::size_t i = 0; i < machine.size(); ++i)
+            ASSERT_TRUE(machine[i].tstate == model[i].tstate && machine[i].level == model[i].level) << "edge " << i;
+        EXPECT_GE(model.back().tstate, until);
     }
 }
 
