@@ -211,6 +211,20 @@ void expectSameEdges(const MachineRun& run, const Song& song, std::uint64_t unti
     EXPECT_GT(machine.size(), 0u);
 }
 
+// Every OUT follows the one before by a slot's length, whatever the
+// channels play: the channel slots of plain and apply frames, and the
+// control slots that end them.
+void expectEvenSlots(const MachineRun& run) {
+    for (std::size_t i = 1; i < run.writes.size(); ++i) {
+        const std::uint64_t gap = run.writes[i].tstate - run.writes[i - 1].tstate;
+        if (gap != channelSlotTstates && gap != controlSlotTstates && gap != applyFrames * channelSlotTstates &&
+            gap != applyFrames * controlSlotTstates && !(run.returned && i + 1 == run.writes.size())) {
+            ADD_FAILURE() << "OUT " << i << " comes " << gap << " T after the one before";
+            return;
+        }
+    }
+}
+
 // Where the machine started its rows: the first OUT of each apply frame,
 // known by its slots, 560 T apart where a plain frame's are 112.
 std::vector<std::uint64_t> machineRowStarts(const std::vector<PortWrite>& writes) {
@@ -263,6 +277,7 @@ TEST(Player, HandMadeSongsPlayAsTheModelSays) {
             const Song song = parsed(hand.text, *edition);
             const MachineRun run = runFor(assembly.bytes, tenSeconds);
             expectSameEdges(run, song, tenSeconds);
+            expectEvenSlots(run);
             if (hand.exactRows) expectRowsOnTime(run, song, tenSeconds);
         }
 }
@@ -289,6 +304,7 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
             const Song song = parsed(text, *edition);
             const MachineRun run = runFor(assembly.bytes, tenSeconds, origin);
             expectSameEdges(run, song, tenSeconds);
+            expectEvenSlots(run);
             bool exact = true;
             for (const SongPattern& p : song.patterns) exact = exact && p.tempoWord >= 276;
             if (exact) expectRowsOnTime(run, song, tenSeconds);
@@ -444,5 +460,30 @@ TEST(Player, DrumsAreDistinctShortAndTheSameInBothEditions) {
         EXPECT_GT(steps.size(), 20u);
         EXPECT_LT(steps.size() * frameTstates, 3500000u / 10) << "drum " << d << " lasts under 100 ms";
         for (int other = 0; other < d; ++other) EXPECT_NE(steps, drumSteps(editionA, other));
+    }
+}
+
+// The signal pulled an edge at a time, or in odd blocks, is the same
+// signal; and it ends at its length.
+TEST(BeeperSignal, AnyBlockSizeGivesTheSameEdges) {
+    for (const EditionProfile* edition : editions) {
+        const Song song = parsed(handSongs(*edition)[2].text, *edition);  // drums and tones
+        std::vector<std::vector<BeeperEdge>> runs;
+        for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            BeeperSignal signal = startSignal(song, 2);
+            std::vector<BeeperEdge> edges, part(block);
+            for (std::size_t got; (got = nextEdges(signal, part.data(), block)) > 0;)
+                edges.insert(edges.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(got));
+            runs.push_back(edges);
+        }
+        for (const std::vector<BeeperEdge>& edges : runs) {
+            ASSERT_EQ(edges.size(), runs[0].size());
+            for (std::size_t i = 0; i < edges.size(); ++i)
+                ASSERT_TRUE(edges[i].tstate == runs[0][i].tstate && edges[i].level == runs[0][i].level) << "edge " << i;
+        }
+        ASSERT_FALSE(runs[0].empty());
+        EXPECT_LT(runs[0].back().tstate, signalLength(song, 2));
+        // Two passes: the order list, then its loop section (the whole song here) again.
+        EXPECT_EQ(signalLength(song, 2), 2 * signalLength(song, 1));
     }
 }
