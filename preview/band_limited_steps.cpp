@@ -105,25 +105,35 @@ const StepTable& stepTable() {
 // groups unless this is the end.
 bool emitUpTo(BandLimitedSteps& steps, std::int64_t target, bool end) {
     constexpr double unit = 1.0 / (1 << fractionBits);
+    // Rounding by truncation of a positive number: no branch on the sign.
+    constexpr double offset = 32768.5;
     while (steps.first < target && !steps.refused) {
         std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(target - steps.first, blockLength));
         if (!end) count -= count % groupLength;
         if (count == 0) break;
-        std::size_t out = 0;
+        // The samples before the song are summed, not given.
+        const std::size_t given = steps.first >= 0 ? 0 : static_cast<std::size_t>(std::min<std::int64_t>(-steps.first, static_cast<std::int64_t>(count)));
+        std::int64_t sum = steps.sum;
+        double lastInput = steps.lastInput, lastOutput = steps.lastOutput;
+        const double pole = steps.blockerPole;
+        const std::int32_t* d = steps.differences.data();
+        std::int16_t* out = steps.block.data();
         for (std::size_t i = 0; i < count; ++i) {
-            steps.sum += steps.differences[i];
-            const double input = static_cast<double>(steps.sum) * unit;
-            const double output = input - steps.lastInput + steps.blockerPole * steps.lastOutput;
-            steps.lastInput = input;
-            steps.lastOutput = output;
-            if (steps.first + static_cast<std::int64_t>(i) < 0) continue;  // before the song: filled, not given
+            sum += d[i];
+            const double input = static_cast<double>(sum) * unit;
+            const double output = input - lastInput + pole * lastOutput;
+            lastInput = input;
+            lastOutput = output;
             const double clamped = std::min<double>(peakSample, std::max<double>(-peakSample, output));
-            steps.block[out++] = static_cast<std::int16_t>(clamped < 0 ? clamped - 0.5 : clamped + 0.5);
+            out[i] = static_cast<std::int16_t>(static_cast<int>(clamped + offset) - 32768);
         }
-        if (out > 0 && !(*steps.sink)(steps.block.data(), out)) steps.refused = true;
-        std::int32_t* d = steps.differences.data();
-        std::memmove(d, d + count, (bufferLength - count) * sizeof *d);
-        std::fill(d + (bufferLength - count), d + bufferLength, 0);
+        steps.sum = sum;
+        steps.lastInput = lastInput;
+        steps.lastOutput = lastOutput;
+        if (count > given && !(*steps.sink)(out + given, count - given)) steps.refused = true;
+        std::int32_t* buffer = steps.differences.data();
+        std::memmove(buffer, buffer + count, (bufferLength - count) * sizeof *buffer);
+        std::fill(buffer + (bufferLength - count), buffer + bufferLength, 0);
         steps.first += static_cast<std::int64_t>(count);
     }
     return !steps.refused;
