@@ -6,7 +6,9 @@
 // into the signal. So nothing above the output band aliases into it, and
 // the cost goes with the number of edges plus a few operations a sample.
 // A DC blocker (a one-pole high-pass at 20 Hz) centres the sound: a signal
-// that holds still gives 0, and no sample goes beyond -1 dBFS.
+// that holds still gives 0. A full step, from one level held long to the
+// other, overshoot and all, stays below -1 dBFS; edges that ring together
+// further are held there.
 #pragma once
 
 #include <array>
