@@ -4,10 +4,12 @@
 // run on an emulated Z80.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "external_tools.h"
 #include "player_machine.h"
@@ -147,8 +149,8 @@ TEST_F(PlayingTapeTest, LoaderIsTheLineZmakebasTokenises) {
 }
 
 // The CODE block, loaded where its header says as LOAD "" CODE loads it,
-// plays the song's signal edge for edge and returns to its caller when a
-// key is pressed.
+// plays the song's signal edge for edge, sounds as korvelplay renders it,
+// and returns to its caller when a key is pressed.
 TEST_F(PlayingTapeTest, TheLoadedCodePlaysTheSongAndReturnsOnAKey) {
     for (const char* marker : {"#ff", "#01"}) {
         SCOPED_TRACE(marker);
@@ -191,6 +193,23 @@ TEST_F(PlayingTapeTest, TheLoadedCodePlaysTheSongAndReturnsOnAKey) {
         for (std::size_t i = 0; i < machine.size(); ++i)
             ASSERT_TRUE(machine[i].tstate == model[i].tstate && machine[i].level == model[i].level) << "edge " << i;
         EXPECT_GE(model.back().tstate, until);
+
+        // And so the machine's edges sound sample for sample as korvelplay renders the song.
+        const std::int64_t count = 61740;  // 1.4 s
+        std::vector<std::int16_t> fromMachine, rendered;
+        const SampleSink machineSink = [&fromMachine](const std::int16_t* block, std::size_t length) {
+            fromMachine.insert(fromMachine.end(), block, block + length);
+            return true;
+        };
+        BandLimitedSteps steps = startSteps(44100, count, machineSink);
+        for (const Edge& edge : machine) addEdge(steps, edge.tstate, edge.level != 0);
+        ASSERT_TRUE(finishSteps(steps));
+        renderSong(parsed.song, 44100, 8, [&rendered](const std::int16_t* block, std::size_t length) {
+            rendered.insert(rendered.end(), block, block + length);
+            return true;
+        });
+        ASSERT_GE(rendered.size(), fromMachine.size());
+        EXPECT_TRUE(std::equal(fromMachine.begin(), fromMachine.end(), rendered.begin()));
     }
 }
 
