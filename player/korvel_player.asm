@@ -348,7 +348,7 @@ ac1:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh1+1),hl		; 16 period: 16 v
 	ld (cn1+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -392,7 +392,7 @@ ac2:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh2+1),hl		; 16 period: 16 v
 	ld (cn2+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -436,7 +436,7 @@ ac3:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh3+1),hl		; 16 period: 16 v
 	ld (cn3+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -480,7 +480,7 @@ ac4:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh4+1),hl		; 16 period: 16 v
 	ld (cn4+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -524,7 +524,7 @@ ac5:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh5+1),hl		; 16 period: 16 v
 	ld (cn5+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -568,7 +568,7 @@ ac6:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh6+1),hl		; 16 period: 16 v
 	ld (cn6+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -612,7 +612,7 @@ ac7:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh7+1),hl		; 16 period: 16 v
 	ld (cn7+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -656,7 +656,7 @@ ac8:	ld l,a			; 4
 	add hl,hl		; 11
 	ld (hh8+1),hl		; 16 period: 16 v
 	ld (cn8+1),hl		; 16
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -696,12 +696,12 @@ bor_a:	or 0			; 7 border
 	jp nz,stop		; 10 any key
 	call look		; 17 + LOOK
 	if defined EDITION_B
-	ld b,6			; 7 + 13 6 - 5: a pause
+	ld b,6			; a pause of 13 x 6 + 2 T
 	djnz $
 	nop			; 4
 	nop			; 4
 	else
-	ld b,6			; 7 + 13 6 - 5: a pause
+	ld b,6			; a pause of 13 x 6 + 2 T
 	djnz $
 	jr $+2			; 12
 	jp $+3			; 10
@@ -789,7 +789,7 @@ aj1_4:
 	ld (cn1+1),hl		; 16
 	ld a,b			; 4
 	ld (lv1+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at1			; 10
@@ -867,7 +867,7 @@ aj2_4:
 	ld (cn2+1),hl		; 16
 	ld a,b			; 4
 	ld (nt1+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at2			; 10
@@ -945,7 +945,7 @@ aj3_4:
 	ld (cn3+1),hl		; 16
 	ld a,b			; 4
 	ld (nt2+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at3			; 10
@@ -1023,7 +1023,7 @@ aj4_4:
 	ld (cn4+1),hl		; 16
 	ld a,b			; 4
 	ld (nt3+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at4			; 10
@@ -1101,7 +1101,7 @@ aj5_4:
 	ld (cn5+1),hl		; 16
 	ld a,b			; 4
 	ld (nt4+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at5			; 10
@@ -1179,7 +1179,7 @@ aj6_4:
 	ld (cn6+1),hl		; 16
 	ld a,b			; 4
 	ld (nt5+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at6			; 10
@@ -1257,7 +1257,7 @@ aj7_4:
 	ld (cn7+1),hl		; 16
 	ld a,b			; 4
 	ld (nt6+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at7			; 10
@@ -1335,7 +1335,7 @@ aj8_4:
 	ld (cn8+1),hl		; 16
 	ld a,b			; 4
 	ld (nt7+1),a		; 13
-	ld b,11			; 7 + 13 11 - 5: a pause
+	ld b,11			; a pause of 13 x 11 + 2 T
 	djnz $
 	ld a,0			; 7
 	jp at8			; 10
@@ -1350,7 +1350,7 @@ look:	ld hl,(rowp)		; 16
 	ld a,(hl)		; 7
 	cp ENDMARK			; 7
 	jp z,lk_pat		; 10
-	ld b,20			; 7 + 13 20 - 5: a pause
+	ld b,20			; a pause of 13 x 20 + 2 T
 	djnz $
 	ld e,0			; 7
 	nop			; 4
@@ -1374,7 +1374,7 @@ lk_pat:	ld de,(ordp)		; 20 the end of the pattern: the next order position
 	inc hl			; 6
 	jp lk_p2		; 10
 lk_p1:
-	ld b,2			; 7 + 13 2 - 5: a pause
+	ld b,2			; a pause of 13 x 2 + 2 T
 	djnz $
 	jr $+2			; 12
 	jp $+3			; 10
@@ -1407,10 +1407,10 @@ lk_empty:			; a pattern without rows plays one silent row
 	ld hl,zeros		; 10
 	ld (ixval),hl		; 16
 	if defined EDITION_B
-	ld b,9			; 7 + 13 9 - 5: a pause
+	ld b,9			; a pause of 13 x 9 + 2 T
 	djnz $
 	else
-	ld b,7			; 7 + 13 7 - 5: a pause
+	ld b,7			; a pause of 13 x 7 + 2 T
 	djnz $
 	jr $+2			; 12
 	endif
@@ -1436,12 +1436,12 @@ lk_note:	ld (ixval),hl		; 16
 	ld hl,0			; 10
 	ld (pdrum),hl		; 16
 	if defined EDITION_B
-	ld b,4			; 7 + 13 4 - 5: a pause
+	ld b,4			; a pause of 13 x 4 + 2 T
 	djnz $
 	jp $+3			; 10
 	nop			; 4
 	else
-	ld b,5			; 7 + 13 5 - 5: a pause
+	ld b,5			; a pause of 13 x 5 + 2 T
 	djnz $
 	ld a,0			; 7
 	nop			; 4
@@ -1468,7 +1468,7 @@ lk_drum:	inc hl			; 6
 	ret			; 10
 lk_nod:	ld hl,0			; 10 a drum-range byte that is no drum code: no drum
 	ld (pdrum),hl		; 16
-	ld b,3			; 7 + 13 3 - 5: a pause
+	ld b,3			; a pause of 13 x 3 + 2 T
 	djnz $
 	ld a,0			; 7
 	ret			; 10
