@@ -17,7 +17,10 @@ bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
                 const std::function<void(double done)>& progress) {
     const std::int64_t count = renderedSamples(song, rate, loops);
     // The T-state of the last sample; edges after it sound in no sample.
-    const std::uint64_t last = static_cast<std::uint64_t>(count) * tStatesPerSecond / static_cast<std::uint64_t>(rate);
+    // (Whole seconds apart: a thousand loops of a seven-hour song would
+    // overflow count * 3500000.)
+    const std::uint64_t samples = static_cast<std::uint64_t>(count), perSecond = static_cast<std::uint64_t>(rate);
+    const std::uint64_t last = samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
     BandLimitedSteps steps = startSteps(rate, count, sink);
     BeeperSignal signal = startSignal(song, loops);
     std::array<BeeperEdge, edgesPerPull> edges;
