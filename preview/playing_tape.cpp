@@ -1,6 +1,7 @@
 #include "playing_tape.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "little_endian.h"
@@ -31,19 +32,12 @@ void appendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
     bytes.insert(bytes.end(), word, word + 2);
 }
 
-// A TAP record: the block's length, then the block.
-void appendRecord(std::vector<std::uint8_t>& tape, const std::uint8_t* block, std::size_t length) {
-    appendWord(tape, static_cast<std::uint32_t>(length));
-    tape.insert(tape.end(), block, block + length);
-}
-
-// A header block and its data block, the payload taken from bytes.
-void appendFile(std::vector<std::uint8_t>& tape, const TapeHeader& header, const std::vector<std::uint8_t>& bytes,
-                BlockBuffer& buffer) {
-    const HeaderBlock block = makeHeaderBlock(header);
-    appendRecord(tape, block.data(), block.size());
-    std::copy(bytes.begin(), bytes.end(), buffer.bytes + 1);
-    appendRecord(tape, buffer.bytes, makeDataBlock(buffer, bytes.size()));
+// One file of the tape, header and data block, as the tape tool writes it,
+// its payload taken from bytes.
+bool writeTapeFile(std::FILE* out, ImageKind kind, const char* name, std::int32_t start,
+               const std::vector<std::uint8_t>& bytes, BlockBuffer& buffer) {
+    std::copy(bytes.begin(), bytes.end(), buffer.bytes + payloadOffset(kind));
+    return writeTapeImage(out, kind, name, start, buffer, bytes.size());
 }
 
 PlayingTape refused(std::string error) { return {std::move(error), {}}; }
@@ -111,12 +105,19 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, const Song
     code.insert(code.end(), data.begin(), data.end());
     const std::vector<std::uint8_t> loader = loaderProgram(origin);
 
+    // The tape is written in memory through the tape tool's own writer.
+    char* image = nullptr;
+    std::size_t imageSize = 0;
+    std::FILE* out = open_memstream(&image, &imageSize);
+    if (out == nullptr) return refused("cannot hold the tape in memory");
     auto buffer = std::make_unique<BlockBuffer>();
+    const bool written = writeTapeFile(out, ImageKind::Basic, tapeName.c_str(), loaderLine, loader, *buffer) &&
+                         writeTapeFile(out, ImageKind::Code, tapeName.c_str(), origin, code, *buffer);
+    const bool closed = std::fclose(out) == 0;
     PlayingTape tape;
-    appendFile(tape.bytes, makeBasicHeader(tapeName.c_str(), static_cast<std::uint16_t>(loader.size()), loaderLine),
-               loader, *buffer);
-    appendFile(tape.bytes, makeCodeHeader(tapeName.c_str(), static_cast<std::uint16_t>(code.size()), origin), code,
-               *buffer);
+    if (written && closed) tape.bytes.assign(image, image + imageSize);
+    else tape.error = "cannot hold the tape in memory";
+    std::free(image);
     return tape;
 }
 
