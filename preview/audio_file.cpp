@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "audio_renderer.h"
+#include "wav_writer.h"
 
 namespace {
 
 // A WAV's sizes are 32 bits: the RIFF size counts all but its first 8 bytes.
 constexpr std::int64_t largestWav = 0xFFFFFFFFll;
-constexpr std::int64_t wavHeader = 44;
 
 sf_count_t streamLength(void* stream) {
     std::FILE* out = static_cast<std::FILE*>(stream);
@@ -50,17 +50,16 @@ AudioFormat audioFormatOf(const std::string& path) {
 }
 
 AudioFormat audioFormatFor(AudioFormat named, std::int64_t samples) {
-    return named == AudioFormat::Wav && wavHeader + 2 * samples > largestWav ? AudioFormat::Rf64 : named;
+    return named == AudioFormat::Wav && static_cast<std::int64_t>(wavHeaderSize) + 2 * samples > largestWav ? AudioFormat::Rf64 : named;
 }
 
 std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int rate, int loops,
                        const std::function<void(double done)>& progress) {
+    if (format == AudioFormat::Wav) return writeWav(out, song, rate, loops, progress);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    const int container = format == AudioFormat::Flac ? SF_FORMAT_FLAC
-                          : format == AudioFormat::Rf64 ? SF_FORMAT_RF64
-                                                        : SF_FORMAT_WAV;
+    const int container = format == AudioFormat::Flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64;
     info.format = container | SF_FORMAT_PCM_16;
     SF_VIRTUAL_IO io{streamLength, seekStream, readStream, writeStream, tellStream};
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, out);

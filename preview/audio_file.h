@@ -1,6 +1,7 @@
 // The rendered song in an audio file: 16-bit mono PCM, WAV (RF64 when the
-// song would pass the 4 GiB a WAV can hold), or FLAC, written through
-// libsndfile's virtual I/O onto a stream the run context created.
+// song would pass the 4 GiB a WAV can hold), or FLAC, written onto a stream
+// the run context created: WAV by wav_writer.h, the others through
+// libsndfile's virtual I/O.
 #pragma once
 
 #include <cstdio>

@@ -14,7 +14,8 @@ std::string patternLabel(int pattern) {
 
 }  // namespace
 
-ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile) {
+ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
+                          std::FILE* songSource) {
     ModuleSong result;
     Song& song = result.song;
     song.edition = &profile;
@@ -45,7 +46,7 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         ++result.messageCount;
     };
     CellTally tally;
-    result.converted = convertModule(source, path, profile, nullptr, messages, &tally, &receiver);
+    result.converted = convertModule(source, path, profile, songSource, messages, &tally, &receiver);
     if (!result.converted) return result;
 
     for (std::size_t position = 0; position < orderNumbers.size(); ++position) {

@@ -4,6 +4,7 @@
 // song source's text.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,7 @@ struct ModuleSong {
 
 constexpr std::size_t messagesKept = 20;
 
-ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile);
+// songSource, when given, takes the song source's text from the same pass,
+// as xm2korvel writes it.
+ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
+                          std::FILE* songSource = nullptr);

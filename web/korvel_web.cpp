@@ -1,0 +1,274 @@
+// The page's one entry into the programs' core: the same calls korvelplay
+// and xm2korvel make, over a file the page was given, with their texts and
+// bytes kept here for the page to take. JavaScript copies a file in, calls
+// korvel_open, and reads the results through the pointers and sizes below.
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_renderer.h"
+#include "beeper_signal.h"
+#include "korvelplay_messages.h"
+#include "module_report.h"
+#include "module_song.h"
+#include "piano_roll.h"
+#include "playing_tape.h"
+#include "shown_text.h"
+#include "song_report.h"
+#include "song_source_parser.h"
+#include "song_timing.h"
+#include "wav_writer.h"
+
+namespace {
+
+// What one open file gave.
+struct Opened {
+    bool ok = false;
+    bool module = false;
+    Song song;
+    std::string report;      // korvelplay's standard output with --no-audio
+    std::string error;       // korvelplay's standard error
+    std::string songSource;  // xm2korvel's output, or the song source itself
+    std::string roll;        // the piano roll, drawn on demand
+    std::vector<std::uint8_t> bytes;  // the last WAV or tape made
+};
+
+Opened opened;
+
+// Runs write onto a stream in memory and gives what it wrote.
+template <typename Write>
+std::string captured(Write&& write) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) return {};
+    write(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+template <typename Write>
+std::vector<std::uint8_t> capturedBytes(Write&& write) {
+    const std::string text = captured(write);
+    return {text.begin(), text.end()};
+}
+
+std::string formatted(const char* format, const std::string& first, const std::string& second) {
+    return captured([&](std::FILE* out) {
+        std::fputs("korvelplay: error: ", out);
+        std::fprintf(out, format, first.c_str(), second.c_str());
+        std::fputs("\n", out);
+    });
+}
+
+// Playing: the renderer's own steps, pulled a block at a time, the loop
+// section played again and again.
+constexpr int playedLoops = 1000;
+
+struct Playback {
+    std::vector<std::int16_t> held;  // samples given by the steps, not yet taken
+    SampleSink sink;
+    BandLimitedSteps steps;
+    BeeperSignal signal;
+    std::uint64_t last = 0;
+    bool ended = false;
+    std::vector<float> block;
+};
+
+std::unique_ptr<Playback> playback;
+
+bool pullEdges(Playback& play) {
+    std::array<BeeperEdge, 1024> edges;
+    const std::size_t got = nextEdges(play.signal, edges.data(), edges.size());
+    for (std::size_t i = 0; i < got; ++i)
+        if (!addEdge(play.steps, edges[i].tstate, edges[i].level != 0)) return false;
+    return got > 0 && edges[got - 1].tstate <= play.last;
+}
+
+std::uint64_t lastTstate(std::int64_t count, int rate) {
+    const std::uint64_t samples = static_cast<std::uint64_t>(count), perSecond = static_cast<std::uint64_t>(rate);
+    return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Reads the file: an XM module converted with edition 'a' or 'b', or a
+// song source (whose edition its markers say). Gives 1 when it is a song.
+EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size, const char* name, int edition) {
+    playback.reset();
+    opened = Opened{};
+    const std::string shownName = shownText(name, 200);
+    const EditionProfile& profile = edition == 'b' ? editionB : editionA;
+    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
+    if (size == 0 || in == nullptr) {
+        // fmemopen refuses an empty buffer; an empty file is an empty song source.
+        const ParsedSong parsed = parseSongSource("", shownName, nullptr);
+        opened.error = formatted("%s%s", parsed.error, "");
+        if (in != nullptr) std::fclose(in);
+        return 0;
+    }
+    opened.module = hasModuleSignature({bytes, size});
+    if (opened.module) {
+        ModuleSong converted;
+        opened.songSource = captured([&](std::FILE* text) {
+            ModuleSource source;
+            source.in = in;
+            converted = songFromModule(source, name, profile, text);
+        });
+        std::fclose(in);
+        if (!converted.converted) {
+            std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
+            if (!message.empty() && message.back() == '\n') message.pop_back();
+            opened.error = formatted(korvelplayMessage::moduleRefused, shownName, shownText(message, 200));
+            opened.songSource.clear();
+            return 0;
+        }
+        opened.song = std::move(converted.song);
+        opened.report = captured([&](std::FILE* out) {
+            printSongReport(out, opened.song);
+            printModuleReport(out, converted);
+        });
+    } else {
+        ParsedSong parsed = readSongSource(in, shownName, nullptr);
+        std::fclose(in);
+        if (!parsed.error.empty()) {
+            opened.error = formatted("%s%s", parsed.error, "");
+            return 0;
+        }
+        opened.song = std::move(parsed.song);
+        opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
+        opened.report = captured([&](std::FILE* out) { printSongReport(out, opened.song); });
+    }
+    opened.ok = true;
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int korvel_is_module() { return opened.module ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.edition->name[0] : 0; }
+
+// The texts: 0 the report, 1 the error, 2 the song source, 3 the piano roll.
+EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
+    if (which == 3 && opened.ok && opened.roll.empty())
+        opened.roll = captured([](std::FILE* out) { writePianoRoll(out, opened.song); });
+    const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
+    korvel_text(which);
+    const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
+    return text.size();
+}
+
+// korvelplay's WAV of the song: one pass at rate; gives its size.
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
+    opened.bytes.clear();
+    if (!opened.ok) return 0;
+    opened.bytes = capturedBytes([&](std::FILE* out) { writeWav(out, opened.song, rate, loops, {}); });
+    return opened.bytes.size();
+}
+
+// The playing tape at origin; gives its size, 0 with an error (korvel_tape_error).
+std::string tapeError;
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_tape(int origin, const char* tapeName) {
+    opened.bytes.clear();
+    tapeError.clear();
+    if (!opened.ok) return 0;
+    PlayingTape tape = buildPlayingTape(opened.song, static_cast<std::uint16_t>(origin), tapeName);
+    tapeError = tape.error;
+    opened.bytes = std::move(tape.bytes);
+    return tape.error.empty() ? opened.bytes.size() : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* korvel_tape_error() { return tapeError.c_str(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_bytes() { return opened.bytes.data(); }
+
+// The song's length once through, in seconds, and the loop section's.
+EMSCRIPTEN_KEEPALIVE double korvel_seconds() {
+    return opened.ok ? static_cast<double>(playedUnits(opened.song, 1)) / 560000.0 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double korvel_loop_seconds() {
+    return opened.ok ? static_cast<double>(sectionUnits(opened.song, opened.song.loopPosition)) / 560000.0 : 0;
+}
+
+// Starts playing from the beginning at rate, skipping the first skip
+// samples (to play from a place).
+EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
+    playback.reset();
+    if (!opened.ok) return 0;
+    playback = std::make_unique<Playback>();
+    Playback& play = *playback;
+    play.sink = [&play](const std::int16_t* samples, std::size_t count) {
+        play.held.insert(play.held.end(), samples, samples + count);
+        return true;
+    };
+    const std::int64_t count = renderedSamples(opened.song, rate, playedLoops);
+    play.last = lastTstate(count, rate);
+    play.steps = startSteps(rate, count, play.sink);
+    play.signal = startSignal(opened.song, playedLoops);
+    std::size_t skipped = static_cast<std::size_t>(skip > 0 ? skip : 0);
+    while (skipped > 0 && !play.ended) {
+        if (play.held.size() < skipped && !pullEdges(play)) {
+            finishSteps(play.steps);
+            play.ended = true;
+        }
+        const std::size_t now = std::min(skipped, play.held.size());
+        play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
+        skipped -= now;
+    }
+    return 1;
+}
+
+// The next count samples as floats, fewer at the end; korvel_block_size says how many.
+EMSCRIPTEN_KEEPALIVE const float* korvel_render(std::size_t count) {
+    if (!playback) return nullptr;
+    Playback& play = *playback;
+    while (play.held.size() < count && !play.ended)
+        if (!pullEdges(play)) {
+            finishSteps(play.steps);
+            play.ended = true;
+        }
+    const std::size_t now = std::min(count, play.held.size());
+    play.block.resize(now);
+    for (std::size_t i = 0; i < now; ++i) play.block[i] = static_cast<float>(play.held[i]) / 32768.0f;
+    play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
+    return play.block.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_block_size() { return playback ? playback->block.size() : 0; }
+
+// Where the song is at a time: order position, pattern number (the label's
+// hex), row, and the pass; -1s past the end.
+EMSCRIPTEN_KEEPALIVE const int* korvel_place(double seconds) {
+    static int place[4];
+    place[0] = place[1] = place[2] = place[3] = -1;
+    if (!opened.ok) return place;
+    std::int64_t left = static_cast<std::int64_t>(seconds * 560000.0);
+    int pass = 0;
+    std::size_t previous = 0;
+    forEachPlayedPattern(opened.song, playedLoops, [&](std::size_t position, const SongPattern& pattern) {
+        if (position < previous) ++pass;
+        previous = position;
+        const std::int64_t length = patternUnits(pattern);
+        if (left >= length) {
+            left -= length;
+            return true;
+        }
+        const std::int64_t row = rowUnits(pattern.tempoWord);
+        place[0] = static_cast<int>(position);
+        place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
+        place[2] = row > 0 ? static_cast<int>(left / row) : 0;
+        place[3] = pass;
+        return false;
+    });
+    return place;
+}
+
+}  // extern "C"
