@@ -1,0 +1,262 @@
+// The page: it hands the file to the core (korvel.wasm, the programs' own
+// C++) and shows what comes back; the audio is the core's renderer, in
+// blocks scheduled ahead on the audio clock. Nothing here converts,
+// checks, times or renders a song.
+"use strict";
+
+const rate = 44100;
+const aheadSeconds = 0.5;   // audio scheduled ahead of the clock
+const firstBlock = 1024;    // small, for a quick start
+const block = 8192;
+const keptSeconds = 5;      // the first seconds heard, kept for the tests
+
+const $ = (id) => document.getElementById(id);
+const page = {
+  core: null,
+  file: null,        // {name, bytes}
+  song: false,       // the core holds a song
+  stem: "song",      // the file's name without its extension
+  audio: null,
+  playing: false,
+  startTime: 0, from: 0, frames: 0, timer: 0,
+  droppedAt: 0,
+  // Figures and the first seconds heard, for the tests and the curious.
+  figures: {},
+  heard: null, heardCount: 0,
+};
+window.korvelPage = page;
+
+function status(text) { $("status").textContent = text; }
+
+function text(which) {
+  const core = page.core;
+  const size = core._korvel_text_size(which);
+  const at = core._korvel_text(which);
+  return new TextDecoder().decode(core.HEAPU8.subarray(at, at + size));
+}
+
+function edition() { return document.querySelector('input[name="edition"]:checked').value; }
+
+function setSong(ok) {
+  page.song = ok;
+  for (const id of ["play", "get-source", "get-wav", "get-tape"]) $(id).disabled = !ok;
+}
+
+// Opens the file with the chosen edition and shows what the core says.
+function open(andPlay) {
+  stop();
+  const core = page.core;
+  const {name, bytes} = page.file;
+  page.stem = name.replace(/\.[^.]*$/, "") || name;
+  const at = core._malloc(Math.max(bytes.length, 1));
+  core.HEAPU8.set(bytes, at);
+  const nameSize = core.lengthBytesUTF8(name) + 1;
+  const nameAt = core._malloc(nameSize);
+  core.stringToUTF8(name, nameAt, nameSize);
+  const started = performance.now();
+  const ok = core._korvel_open(at, bytes.length, nameAt, edition().charCodeAt(0)) === 1;
+  page.figures.convertMs = performance.now() - started;
+  core._free(at);
+  core._free(nameAt);
+  setSong(ok);
+  $("error").hidden = ok;
+  $("error").textContent = ok ? "" : text(1);
+  $("report-box").hidden = !ok;
+  $("roll-box").hidden = !ok;
+  $("report").textContent = ok ? text(0) : "";
+  if (!ok) {
+    $("place").textContent = "—";
+    status(name + " could not be read; choose another file.");
+    return;
+  }
+  const module = core._korvel_is_module() === 1;
+  if (!module) {
+    const own = String.fromCharCode(core._korvel_edition()).toLowerCase();
+    document.querySelector('input[name="edition"][value="' + own + '"]').checked = true;
+  }
+  status(name + (module ? ", converted with edition " + edition().toUpperCase() : ", a song source of edition " +
+         edition().toUpperCase()) + ": " + core._korvel_seconds().toFixed(1) + " s once through.");
+  if (andPlay) play(0);
+  // The roll after the first sound: drawing it takes longer than starting.
+  setTimeout(showRoll, 0);
+}
+
+function showRoll() {
+  if (!page.song) return;
+  const svg = text(3);
+  const img = new Image();
+  img.alt = "The piano roll of " + page.file.name + ": time across, pitch up, one colour per channel";
+  img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
+  const box = $("roll");
+  box.replaceChildren(img);
+  // Where the plot starts and how wide it is: the drawing's own grid.
+  const lane = svg.match(/<rect x="([0-9.]+)" y="[0-9.]+" width="([0-9.]+)"/);
+  page.rollLeft = lane ? Number(lane[1]) : 0;
+  page.rollWidth = lane ? Number(lane[2]) - 8 : 1;
+  img.addEventListener("click", (event) => {
+    const x = event.offsetX * img.naturalWidth / img.clientWidth;
+    const share = (x - page.rollLeft) / page.rollWidth;
+    if (share >= 0 && share <= 1) play(share * page.core._korvel_seconds());
+  });
+}
+
+function audioContext() {
+  if (!page.audio) page.audio = new AudioContext({sampleRate: rate, latencyHint: "interactive"});
+  if (page.audio.state === "suspended") page.audio.resume();
+  return page.audio;
+}
+
+function play(from) {
+  stop();
+  if (!page.song) return;
+  const audio = audioContext();
+  const core = page.core;
+  core._korvel_play(rate, Math.round(from * rate));
+  page.from = from;
+  page.frames = 0;
+  page.startTime = Math.ceil((audio.currentTime + 0.02) * rate) / rate;
+  page.playing = true;
+  if (from === 0) {
+    page.heard = new Float32Array(keptSeconds * rate);
+    page.heardCount = 0;
+  }
+  $("play").textContent = "Stop";
+  schedule();
+  page.timer = setInterval(schedule, 50);
+  requestAnimationFrame(showPlace);
+}
+
+function schedule() {
+  if (!page.playing) return;
+  const audio = page.audio, core = page.core;
+  while (page.startTime + page.frames / rate - audio.currentTime < aheadSeconds) {
+    const at = core._korvel_render(page.frames === 0 ? firstBlock : block);
+    const count = core._korvel_block_size();
+    if (count === 0) { page.ending = true; return; }
+    const samples = core.HEAPF32.subarray(at >> 2, (at >> 2) + count);
+    const buffer = audio.createBuffer(1, count, rate);
+    buffer.copyToChannel(samples, 0);
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    const when = page.startTime + page.frames / rate;
+    source.start(when);
+    (page.sources = page.sources || []).push(source);
+    source.onended = () => { page.sources = page.sources.filter((s) => s !== source); };
+    if (page.frames === 0 && page.droppedAt) {
+      page.figures.firstSoundMs = performance.now() - page.droppedAt + (when - audio.currentTime) * 1000;
+      page.droppedAt = 0;
+    }
+    if (page.from === 0 && page.heard && page.heardCount < page.heard.length) {
+      const kept = Math.min(count, page.heard.length - page.heardCount);
+      page.heard.set(samples.subarray(0, kept), page.heardCount);
+      page.heardCount += kept;
+    }
+    page.frames += count;
+  }
+}
+
+function stop() {
+  if (!page.playing) return;
+  page.playing = false;
+  clearInterval(page.timer);
+  for (const source of page.sources || []) source.stop();
+  page.sources = [];
+  $("play").textContent = "Play";
+}
+
+const hex = (n) => n.toString(16).padStart(2, "0");
+
+function showPlace() {
+  if (!page.playing) return;
+  const seconds = page.from + Math.max(0, page.audio.currentTime - page.startTime);
+  const at = page.core._korvel_place(seconds) >> 2;
+  const [position, pattern, row] = page.core.HEAP32.subarray(at, at + 3);
+  const minutes = Math.floor(seconds / 60);
+  $("place").textContent = position < 0 ? "—" :
+    "position " + hex(position) + " · pattern " + hex(pattern) + " · row " + hex(row) + " · " +
+    minutes + ":" + (seconds - minutes * 60).toFixed(1).padStart(4, "0");
+  requestAnimationFrame(showPlace);
+}
+
+function download(bytes, name, type) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], {type}));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function coreBytes(size) {
+  const at = page.core._korvel_bytes();
+  return page.core.HEAPU8.slice(at, at + size);
+}
+
+function later(what, work) {
+  status(what + "…");
+  setTimeout(work, 20);
+}
+
+function wire() {
+  const input = $("file"), drop = $("drop");
+  const take = async (file) => {
+    if (!file) return;
+    page.droppedAt = performance.now();
+    audioContext();
+    page.file = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
+    open(true);
+  };
+  input.addEventListener("change", () => take(input.files[0]));
+  drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
+  drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+  drop.addEventListener("drop", (event) => {
+    event.preventDefault();
+    drop.classList.remove("over");
+    take(event.dataTransfer.files[0]);
+  });
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => { event.preventDefault(); take(event.dataTransfer.files[0]); });
+  for (const choice of document.querySelectorAll('input[name="edition"]'))
+    choice.addEventListener("change", () => { if (page.file) open(page.playing); });
+  $("play").addEventListener("click", () => (page.playing ? stop() : play(0)));
+  document.addEventListener("keydown", (event) => {
+    // Space still presses a focused button or link and types into a field.
+    if (event.code !== "Space" || event.target.closest("button, a, select, textarea, input:not([type=radio])")) return;
+    event.preventDefault();
+    if (page.song) page.playing ? stop() : play(0);
+  });
+  $("get-source").addEventListener("click", () => {
+    const at = page.core._korvel_text(2);
+    download(page.core.HEAPU8.slice(at, at + page.core._korvel_text_size(2)), page.stem + ".asm", "text/plain");
+  });
+  $("get-wav").addEventListener("click", () => later("Rendering the WAV", () => {
+    const started = performance.now();
+    const size = page.core._korvel_make_wav(rate, 1);
+    page.figures.wavMs = performance.now() - started;
+    download(coreBytes(size), page.stem + ".wav", "audio/wav");
+    status("The WAV is " + (size / 1e6).toFixed(1) + " MB.");
+  }));
+  $("get-tape").addEventListener("click", () => {
+    const name = page.core.lengthBytesUTF8(page.stem) + 1;
+    const at = page.core._malloc(name);
+    page.core.stringToUTF8(page.stem, at, name);
+    const size = page.core._korvel_make_tape(32768, at);
+    page.core._free(at);
+    if (size === 0) {
+      $("error").hidden = false;
+      $("error").textContent = "korvelplay: error: " + page.core.UTF8ToString(page.core._korvel_tape_error());
+      return;
+    }
+    download(coreBytes(size), page.stem + ".tap", "application/octet-stream");
+  });
+}
+
+KorvelCore().then((core) => {
+  page.core = core;
+  page.figures.loadMs = performance.now();
+  wire();
+  status("Ready: drop a module or choose a file.");
+  document.body.dataset.ready = "1";
+});

@@ -1,0 +1,259 @@
+// The web page in Debian's chromium against the programs built in the
+// tree: for every corpus module in both editions, the page's report and
+// its three downloads equal what korvelplay and xm2korvel give; errors,
+// a song source, the audio heard, the layout at two sizes, and the speed.
+//   node page_test.mjs SITE NATIVE_BUILD CORPUS [SCREENSHOTS]
+import assert from "node:assert/strict";
+import {execFileSync, spawnSync} from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import {chromium} from "playwright-core";
+
+const [site, native, corpus, screenshots] = process.argv.slice(2).map((arg) => path.resolve(arg));
+const korvelplay = path.join(native, "preview/korvelplay");
+const xm2korvel = (edition) => path.join(native, "edition-" + edition, "xm2korvel");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-web-"));
+let failures = 0;
+const results = [];
+
+async function check(name, body) {
+  try {
+    await body();
+    results.push("ok   " + name);
+  } catch (error) {
+    failures++;
+    results.push("FAIL " + name + "\n     " + String(error.message).split("\n").slice(0, 12).join("\n     "));
+  }
+}
+
+// The programs, run where the module lies, so they name it as the page does.
+function runIn(dir, program, args) {
+  return spawnSync(program, args, {cwd: dir, encoding: "buffer", maxBuffer: 1 << 30});
+}
+const hasTapeOption = runIn(work, korvelplay, ["--help"]).stdout.toString().includes("--tap");
+
+function serve(root) {
+  const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css"};
+  const server = http.createServer((request, response) => {
+    const file = path.join(root, decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/^\/$/, "/index.html"));
+    if (!file.startsWith(root) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {"content-type": types[path.extname(file)] || "application/octet-stream"});
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+function chromiumPath() {
+  for (const candidate of ["/usr/bin/chromium", "/usr/bin/chromium-browser"]) if (fs.existsSync(candidate)) return candidate;
+  return execFileSync("sh", ["-c", "command -v chromium"], {encoding: "utf8"}).trim();
+}
+
+const server = await serve(path.resolve(site));
+const url = "http://127.0.0.1:" + server.address().port + "/";
+const browser = await chromium.launch({
+  executablePath: chromiumPath(),
+  headless: true,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
+});
+
+try {
+  const context = await browser.newContext({acceptDownloads: true, viewport: {width: 1280, height: 800}});
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(String(error)));
+  await page.goto(url);
+  await page.waitForSelector("body[data-ready='1']");
+
+  const chooseEdition = (edition) => page.check(`input[name="edition"][value="${edition}"]`);
+  // Picks a file and waits for the page to show its song or its error.
+  async function pick(file, name = path.basename(file)) {
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await page.setInputFiles("#file", {name, mimeType: "application/octet-stream", buffer: fs.readFileSync(file)});
+    await page.waitForFunction(() => document.getElementById("status").textContent.length > 0 &&
+                                      !document.getElementById("status").textContent.endsWith("…"));
+  }
+  async function take(button) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+    return {name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
+  }
+  const shown = (id) => page.$eval("#" + id, (element) => (element.hidden ? null : element.textContent));
+
+  const modules = fs.readdirSync(corpus).filter((name) => name.endsWith(".xm")).sort();
+  assert.ok(modules.length > 0, "no modules in " + corpus);
+  for (const name of modules)
+    for (const edition of ["a", "b"])
+      await check(`${name}, edition ${edition}: the report and the downloads are the programs'`, async () => {
+        const dir = fs.mkdtempSync(path.join(work, "m"));
+        fs.copyFileSync(path.join(corpus, name), path.join(dir, name));
+        const stem = name.replace(/\.xm$/, "");
+        const report = runIn(dir, korvelplay, ["--edition", edition, name, "-o", stem + ".wav"]);
+        await chooseEdition(edition);
+        await pick(path.join(dir, name));
+        if (report.status !== 0) {
+          assert.equal(await shown("error"), report.stderr.toString());
+          assert.equal(await shown("report-box"), null);
+          assert.ok(await page.isDisabled("#get-wav"));
+          return;
+        }
+        const stdout = report.stdout.toString();
+        assert.equal(await page.textContent("#report"), stdout.slice(0, stdout.lastIndexOf("\nthe audio: ")));
+        assert.equal(await shown("error"), null);
+        const source = await take("#get-source");
+        assert.equal(runIn(dir, xm2korvel(edition), [name]).status, 0);
+        assert.equal(source.name, stem + ".asm");
+        assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, stem + ".asm"))), "the song source differs");
+        const wav = await take("#get-wav");
+        assert.equal(wav.name, stem + ".wav");
+        assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, stem + ".wav"))), "the WAV differs");
+        // A song the player cannot hold gives korvelplay's error in place of a tape.
+        const downloaded = page.waitForEvent("download").catch(() => null);
+        await page.click("#get-tape");
+        const refused = await Promise.race([downloaded.then(() => false),
+                                            page.waitForSelector("#error:not([hidden])").then(() => true)]);
+        const native = hasTapeOption ? runIn(dir, korvelplay, ["--edition", edition, name, "--no-audio", "--tap", stem + ".tap"]) : null;
+        if (refused) {
+          assert.match(await shown("error"), /^korvelplay: error: /);
+          if (native) assert.equal(await shown("error"), native.stderr.toString());
+          return;
+        }
+        const download = await downloaded;
+        assert.equal(download.suggestedFilename(), stem + ".tap");
+        if (native) {
+          assert.equal(native.status, 0);
+          assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(dir, stem + ".tap"))), "the tape differs");
+        }
+      });
+  if (!hasTapeOption) results.push("note korvelplay has no --tap here: the tapes were not compared");
+
+  await check("a song source shows korvelplay's report of it and downloads as itself, in its own edition", async () => {
+    const dir = fs.mkdtempSync(path.join(work, "s"));
+    fs.copyFileSync(path.join(corpus, "milky.xm"), path.join(dir, "milky.xm"));
+    assert.equal(runIn(dir, xm2korvel("b"), ["milky.xm"]).status, 0);
+    const report = runIn(dir, korvelplay, ["milky.asm", "--no-audio"]);
+    assert.equal(report.status, 0);
+    await chooseEdition("a");
+    await pick(path.join(dir, "milky.asm"));
+    assert.equal(await page.textContent("#report"), report.stdout.toString());
+    assert.ok(await page.isChecked('input[name="edition"][value="b"]'));
+    const source = await take("#get-source");
+    assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, "milky.asm"))));
+  });
+
+  await check("a file of another kind, then a damaged module, show a clear error; the page goes on working", async () => {
+    const other = path.join(work, "picture.png");
+    fs.writeFileSync(other, Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"));
+    const expected = runIn(work, korvelplay, ["picture.png", "--no-audio"]);
+    assert.notEqual(expected.status, 0);
+    await pick(other);
+    assert.equal(await shown("error"), expected.stderr.toString());
+    assert.ok(await page.isDisabled("#play"));
+    await chooseEdition("a");
+    await pick(path.join(corpus, "lucifer_cut_in_patterns.xm"));
+    assert.match(await shown("error"), /^korvelplay: error: lucifer_cut_in_patterns\.xm: .*truncated/);
+    await pick(path.join(corpus, "milky.xm"));
+    assert.equal(await shown("error"), null);
+    assert.ok(!(await page.isDisabled("#play")));
+  });
+
+  await check("a dropped module plays at once; the first seconds heard are the WAV's; space stops it", async () => {
+    await chooseEdition("a");
+    const bytes = [...fs.readFileSync(path.join(corpus, "milky.xm"))];
+    await page.evaluate((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], "milky.xm"));
+      document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }, bytes);
+    await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
+    const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
+    const dir = fs.mkdtempSync(path.join(work, "p"));
+    fs.copyFileSync(path.join(corpus, "milky.xm"), path.join(dir, "milky.xm"));
+    assert.equal(runIn(dir, korvelplay, ["--edition", "a", "milky.xm"]).status, 0);
+    const wav = fs.readFileSync(path.join(dir, "milky.wav"));
+    const samples = Array.from({length: heard.length}, (_, i) => wav.readInt16LE(44 + 2 * i));
+    assert.ok(samples.some((s) => s !== 0), "the native render is silent");
+    assert.deepEqual(heard, samples);
+    assert.match(await page.textContent("#place"), /^position [0-9a-f]{2} · pattern [0-9a-f]{2} · row [0-9a-f]{2} · 0:0/);
+    assert.equal(await page.textContent("#play"), "Stop");
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("Space");
+    assert.equal(await page.textContent("#play"), "Play");
+    const figures = await page.evaluate(() => window.korvelPage.figures);
+    results.push(`note first sound ${figures.firstSoundMs.toFixed(0)} ms after the drop; milky.xm converted in ${figures.convertMs.toFixed(1)} ms`);
+    assert.ok(figures.firstSoundMs < 300, "first sound after " + figures.firstSoundMs + " ms");
+  });
+
+  await check("a click on the roll plays from there", async () => {
+    await page.waitForSelector("#roll img");
+    const box = await page.$eval("#roll img", (img) => { const r = img.getBoundingClientRect(); return {x: r.x, y: r.y, h: r.height}; });
+    await page.mouse.click(box.x + 48 + 300, box.y + box.h / 2);
+    await page.waitForTimeout(200);
+    assert.equal(await page.textContent("#play"), "Stop");
+    assert.doesNotMatch(await page.textContent("#place"), /· 0:00\./);
+    await page.click("#play");
+  });
+
+  await check("the largest module converts within twice the native program's time", async () => {
+    const largest = modules.map((name) => path.join(corpus, name)).sort((a, b) => fs.statSync(b).size - fs.statSync(a).size)
+      .find((file) => runIn(corpus, korvelplay, ["--edition", "a", path.basename(file), "--no-audio"]).status === 0);
+    let nativeMs = Infinity;
+    for (let i = 0; i < 5; i++) {
+      const started = process.hrtime.bigint();
+      runIn(corpus, korvelplay, ["--edition", "a", path.basename(largest), "--no-audio"]);
+      nativeMs = Math.min(nativeMs, Number(process.hrtime.bigint() - started) / 1e6);
+    }
+    let pageMs = Infinity;
+    for (let i = 0; i < 5; i++) {
+      await pick(largest);
+      pageMs = Math.min(pageMs, await page.evaluate(() => window.korvelPage.figures.convertMs));
+    }
+    results.push(`note ${path.basename(largest)}: the page converts it in ${pageMs.toFixed(1)} ms, korvelplay --no-audio runs in ${nativeMs.toFixed(1)} ms`);
+    assert.ok(pageMs <= 2 * nativeMs, `${pageMs} ms against ${nativeMs} ms`);
+  });
+
+  await check("the page's first load is under 500 KB compressed", async () => {
+    const total = fs.readdirSync(site).reduce((sum, file) => sum + zlib.gzipSync(fs.readFileSync(path.join(site, file)), {level: 9}).length, 0);
+    results.push(`note the page's files: ${(total / 1024).toFixed(0)} KiB with gzip -9`);
+    assert.ok(total < 500 * 1024, total + " bytes");
+  });
+
+  for (const [label, width, height] of [["desktop", 1280, 800], ["phone", 390, 844]])
+    await check(`at ${width} × ${height} the controls are in view and do not overlap`, async () => {
+      await page.setViewportSize({width, height});
+      await pick(path.join(corpus, "milky.xm"));
+      const boxes = await page.evaluate(() =>
+        ["drop", "edition", "play", "place", "get-source", "get-wav", "get-tape"].map((id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return {id, left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+        }));
+      for (const box of boxes) {
+        assert.ok(box.left >= 0 && box.right <= width && box.bottom <= height, `${box.id} is out of view: ${JSON.stringify(box)}`);
+        if (box.id !== "place") assert.ok(box.right - box.left >= 24 && box.bottom - box.top >= 24, `${box.id} is too small`);
+      }
+      for (let i = 0; i < boxes.length; i++)
+        for (let j = i + 1; j < boxes.length; j++) {
+          const a = boxes[i], b = boxes[j];
+          const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+          assert.ok(apart, `${a.id} overlaps ${b.id}`);
+        }
+      const scrolls = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+      assert.ok(!scrolls, "the page scrolls sideways");
+      if (screenshots) await page.screenshot({path: path.join(screenshots, `web-${label}.png`)});
+    });
+
+  await check("no errors in the page", async () => assert.deepEqual(pageErrors, []));
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, {recursive: true, force: true});
+}
+
+console.log(results.join("\n"));
+console.log(failures === 0 ? "web page: all passed" : `web page: ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The web page's tests in Debian's chromium, driven by playwright-core
+# (which downloads no browser): builds the page with the web preset and
+# the programs with the default one where they are missing, installs
+# playwright-core from package-lock.json, and runs page_test.mjs.
+#   web/tests/run.sh [SCREENSHOT_FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+export NODE_PATH=/usr/share/nodejs
+command -v npm >/dev/null || bash tools/install-packages npm
+[ -x build/default/preview/korvelplay ] || { cmake --preset default && cmake --build --preset default; }
+cmake --workflow --preset web
+corpus=$(sed -n 's/^KORVEL_XM_CORPUS:PATH=//p' build/default/CMakeCache.txt)
+[ -d "$corpus" ] || { echo "web tests: no module corpus at $corpus" >&2; exit 1; }
+(cd web/tests && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+node web/tests/page_test.mjs build/web/web/site build/default "$corpus" ${1:+"$(realpath "$1")"}
