@@ -3,8 +3,9 @@
 # (which downloads no browser): builds the page with the web preset and
 # the programs with the default one where they are missing, installs
 # playwright-core from package-lock.json, and runs page_test.mjs.
-#   web/tests/run.sh [SCREENSHOT_FOLDER]
+#   web/tests/run.sh [FOLDER]   (FOLDER takes the screenshots, as docs/images keeps them)
 set -euo pipefail
+shots=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/../.."
 export NODE_PATH=/usr/share/nodejs
 command -v npm >/dev/null || bash tools/install-packages npm
@@ -13,4 +14,4 @@ cmake --workflow --preset web
 corpus=$(sed -n 's/^KORVEL_XM_CORPUS:PATH=//p' build/default/CMakeCache.txt)
 [ -d "$corpus" ] || { echo "web tests: no module corpus at $corpus" >&2; exit 1; }
 (cd web/tests && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
-node web/tests/page_test.mjs build/web/web/site build/default "$corpus" ${1:+"$(realpath "$1")"}
+node web/tests/page_test.mjs build/web/web/site build/default "$corpus" ${shots:+"$shots"}
