@@ -1,24 +1,23 @@
-// The song's sound as its song data says it, rendered block by block:
-// each channel a square wave, each output sample the exact average of the
-// mix over its sample period, rows starting at the sample nearest their
-// exact time. A drum starts a short burst of noise of its own; the engine's
-// player decides the real drum sounds.
+// The song's sound as the player makes it: the 1-bit signal it writes to
+// the beeper (beeper_signal.h), every edge at its T-state, turned into
+// samples at the output rate by band-limited steps (band_limited_steps.h).
+// Rendered block by block, so any length costs the same memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
+#include "band_limited_steps.h"
 #include "song.h"
 
-// Takes each block of samples; false stops the rendering.
-using SampleSink = std::function<bool(const std::int16_t* samples, std::size_t count)>;
-
-// Renders loops passes as forEachPlayedPattern walks them at rate samples a second.
-// Gives false when the sink refused a block. progress, when given, is told
-// the share done from time to time.
+// Renders loops passes as forEachPlayedPattern walks them at rate samples a
+// second: renderedSamples samples, sample n at n / rate seconds from the
+// player's first OUT. Gives false when the sink refused a block. progress,
+// when given, is told the share done from time to time.
 bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
                 const std::function<void(double done)>& progress = {});
 
-// The number of samples renderSong gives.
+// The number of samples renderSong gives: the sample nearest the end of the
+// song's time as song_timing.h counts it.
 std::int64_t renderedSamples(const Song& song, int rate, int loops);

@@ -18,7 +18,8 @@ installed_files="bin/cassforge bin/korvelplay bin/xm2korvel-a bin/xm2korvel-b
   share/man/man1/xm2korvel.1.gz share/man/man1/xm2korvel-a.1.gz share/man/man1/xm2korvel-b.1.gz
   share/man/man1/cassforge.1.gz share/man/man1/korvelplay.1.gz share/doc/korvel-tools/guide.md share/doc/korvel-tools/copyright
   share/doc/korvel-tools/changelog.gz share/doc/korvel-tools/examples/ode_to_joy.tune
-  share/doc/korvel-tools/examples/ode_to_joy_a.xm share/doc/korvel-tools/examples/ode_to_joy_b.xm"
+  share/doc/korvel-tools/examples/ode_to_joy_a.xm share/doc/korvel-tools/examples/ode_to_joy_b.xm
+  share/korvel-tools/korvel_player.asm"
 for file in $installed_files; do
   [ -e "$stage/$file" ] || fail "missing $file"
 done

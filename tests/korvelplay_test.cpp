@@ -63,30 +63,43 @@ protected:
     ProcessResult run(const std::vector<std::string>& args) { return runProcess(korvelplay, args, dir.path.string()); }
 };
 
+// The amplitude of the component at frequency hertz in samples from from on,
+// through a Hann window.
+double amplitudeAt(const std::vector<short>& samples, std::size_t from, std::size_t length, int rate, double hertz) {
+    double re = 0, im = 0, weight = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(length));
+        const double phase = 2 * M_PI * hertz * static_cast<double>(i) / rate;
+        re += w * samples[from + i] * std::cos(phase);
+        im += w * samples[from + i] * std::sin(phase);
+        weight += w;
+    }
+    return 2 * std::hypot(re, im) / weight;
+}
+
 TEST_F(Korvelplay, AHeldNoteSoundsAtItsFrequency) {
-    for (int value : {2, 7, 24, 97, 231}) {
-        SCOPED_TRACE(value);
-        writeFile(dir.file("note.asm"), songOf({value}, 0xFFFF));
-        ASSERT_EQ(run({"note.asm", "--rate", "192000"}).status, 0);
+    // Values below 16 sound as the player plays them: raised by octaves to 16 and up.
+    const struct {
+        int value, sounds;
+    } cases[] = {{2, 16}, {7, 28}, {24, 24}, {97, 97}, {231, 231}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeFile(dir.file("note.asm"), songOf({c.value}, 0xFFFF));
+        ASSERT_EQ(run({"note.asm", "--rate", "96000"}).status, 0);
         const Audio audio = readAudio(dir.file("note.wav"));
-        // Rising zero crossings from the first to the last give whole periods.
-        long first = -1, last = -1, periods = 0;
-        for (std::size_t i = 1; i < audio.samples.size(); ++i)
-            if (audio.samples[i - 1] <= 0 && audio.samples[i] > 0) {
-                if (first < 0) first = static_cast<long>(i); else ++periods;
-                last = static_cast<long>(i);
-            }
-        ASSERT_GT(periods, 100);
-        const double measured = static_cast<double>(periods) * 192000.0 / static_cast<double>(last - first);
-        const double expected = 280000.0 / (11.0 * value);
-        EXPECT_NEAR(measured / expected, 1.0, 0.005) << measured << " Hz against " << expected;
+        ASSERT_GT(audio.samples.size(), 70000u);
+        const double expected = 280000.0 / (11.0 * c.sounds);
+        const double at = amplitudeAt(audio.samples, 4000, 65536, audio.rate, expected);
+        EXPECT_GT(at, 1000);
+        for (double off : {0.97, 1.03})
+            EXPECT_GT(at, 10 * amplitudeAt(audio.samples, 4000, 65536, audio.rate, expected * off)) << off;
     }
 }
 
-TEST_F(Korvelplay, RowsStartAtTheSampleNearestTheirTimeAndSilenceIsZero) {
+TEST_F(Korvelplay, RowsStartWhenThePlayerStartsThemAndSilenceIsZero) {
     // Rows alternate silence and a note; 44100 samples a second make each
-    // row 0.0786... s long, a fraction of a sample that must not add up.
-    const int word = 0x0500;
+    // row 0.1005... s long, a fraction of a sample that must not add up.
+    const int word = 0x0600;
     std::vector<int> values;
     for (int r = 0; r < 40; ++r) values.push_back(r % 2 == 0 ? 0 : 50);
     writeFile(dir.file("rows.asm"), songOf(values, word));
@@ -94,15 +107,23 @@ TEST_F(Korvelplay, RowsStartAtTheSampleNearestTheirTimeAndSilenceIsZero) {
     const Audio audio = readAudio(dir.file("rows.wav"));
     const double rowSeconds = (word - 256) * 11.0 / 140000.0;
     ASSERT_EQ(audio.samples.size(), static_cast<std::size_t>(std::llround(40 * rowSeconds * 44100)));
+    // The player starts a row on the frame boundary (1100 T) at or after its
+    // time, takes its values in the apply frame after (5500 T), and sounds
+    // them from the next frame on; a step rings 11 samples either side.
+    const long late = std::lround((1100 + 5500 + 1100) * 44100.0 / 3500000.0) + 12;
     for (int r = 0; r < 40; ++r) {
         SCOPED_TRACE(r);
-        const std::size_t start = static_cast<std::size_t>(std::llround(r * rowSeconds * 44100));
-        const std::size_t end = static_cast<std::size_t>(std::llround((r + 1) * rowSeconds * 44100));
+        const long start = std::lround(r * rowSeconds * 44100);
+        const long end = std::lround((r + 1) * rowSeconds * 44100);
         if (r % 2 == 0) {
-            for (std::size_t i = start; i < end; ++i) ASSERT_EQ(audio.samples[i], 0) << "sample " << i;
+            // The DC blocker brings the last note's level back to 0 within 80 ms.
+            for (long i = r == 0 ? 0 : start + 3500; i < end; ++i)
+                ASSERT_EQ(audio.samples[static_cast<std::size_t>(i)], 0) << "sample " << i;
         } else {
-            EXPECT_GT(audio.samples[start], 0);  // a new note starts high, at this very sample
-            EXPECT_EQ(audio.samples[start - 1], 0);
+            long first = start - 12;
+            while (first < end && std::abs(audio.samples[static_cast<std::size_t>(first)]) < 100) ++first;
+            EXPECT_LE(first, start + late);
+            EXPECT_GE(first, start - 12);
         }
     }
 }

@@ -1,0 +1,32 @@
+#include "player_image.h"
+
+#include "player_image_data.h"
+
+const PlayerImage& playerImage(const EditionProfile& edition) {
+    return &edition == &editionB ? playerImageB : playerImageA;
+}
+
+std::vector<std::uint8_t> playerAt(const EditionProfile& edition, std::uint16_t origin) {
+    const PlayerImage& image = playerImage(edition);
+    std::vector<std::uint8_t> bytes(image.bytes, image.bytes + image.size);
+    const unsigned shift = static_cast<unsigned>(origin - image.origin) & 0xFFFFu;
+    for (std::size_t i = 0; i < image.relocationCount; ++i) {
+        const std::size_t at = image.relocations[i];
+        const unsigned word = (bytes[at] | (bytes[at + 1] << 8u)) + shift;
+        bytes[at] = static_cast<std::uint8_t>(word & 0xFFu);
+        bytes[at + 1] = static_cast<std::uint8_t>((word >> 8) & 0xFFu);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> drumSteps(const EditionProfile& edition, int drum) {
+    const PlayerImage& image = playerImage(edition);
+    const std::size_t entry = image.drumTable + 2 * static_cast<std::size_t>(drum);
+    const std::size_t start =
+        static_cast<std::size_t>(image.bytes[entry] | (image.bytes[entry + 1] << 8)) - image.origin;
+    std::vector<std::uint8_t> steps;
+    // #10 sounds, #00 does not, #20 ends the drum.
+    for (std::size_t at = start; at < image.size && image.bytes[at] != 0x20; ++at)
+        steps.push_back(static_cast<std::uint8_t>((image.bytes[at] >> 4) & 1));
+    return steps;
+}

@@ -1,0 +1,30 @@
+// The Korvel player's machine code, as pasmo assembled it when the project
+// was built, one image per edition; and the same code moved to any origin.
+// The song data follows the player: its order list starts at origin + size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "edition_profile.h"
+
+struct PlayerImage {
+    const std::uint8_t* bytes;  // assembled at origin
+    std::size_t size;
+    std::uint16_t origin;             // 32768
+    const std::uint16_t* relocations;  // offsets of the words that hold an address within the player
+    std::size_t relocationCount;
+    std::size_t drumTable;  // offset of the eight drums' addresses
+};
+
+const PlayerImage& playerImage(const EditionProfile& edition);
+
+// The player's bytes for loading at origin: every address word moved by
+// origin - image.origin. The same bytes pasmo gives for the player assembled
+// at that origin.
+std::vector<std::uint8_t> playerAt(const EditionProfile& edition, std::uint16_t origin);
+
+// What drum (0 to 7) does on the beeper: one level a control slot, 0 or
+// 1, in the order the player sounds them; the player's own table.
+std::vector<std::uint8_t> drumSteps(const EditionProfile& edition, int drum);

@@ -1,0 +1,127 @@
+#include "playing_tape.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "little_endian.h"
+#include "player_image.h"
+#include "tape_blocks.h"
+
+namespace {
+
+constexpr std::uint16_t loaderLine = 10;
+constexpr std::uint32_t memoryTop = 65536;
+
+// BASIC's tokens and the marker of a number's hidden binary form.
+constexpr std::uint8_t tokenClear = 0xFD, tokenLoad = 0xEF, tokenCode = 0xAF, tokenRandomize = 0xF9,
+                       tokenUsr = 0xC0, hiddenNumber = 0x0E, endOfLine = 0x0D;
+
+// A number as BASIC stores it in a line: its digits, then the hidden
+// five-byte form that the interpreter reads, here the small-integer one.
+void appendNumber(std::vector<std::uint8_t>& line, std::uint16_t value) {
+    for (char digit : std::to_string(value)) line.push_back(static_cast<std::uint8_t>(digit));
+    const std::uint8_t hidden[6] = {hiddenNumber, 0, 0, static_cast<std::uint8_t>(value & 0xFF),
+                                    static_cast<std::uint8_t>(value >> 8), 0};
+    line.insert(line.end(), hidden, hidden + sizeof hidden);
+}
+
+void appendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    std::uint8_t word[2];
+    putWordLE(word, static_cast<std::uint16_t>(value));
+    bytes.insert(bytes.end(), word, word + 2);
+}
+
+// One file of the tape, header and data block, as the tape tool writes it,
+// its payload taken from bytes.
+bool writeTapeFile(std::FILE* out, ImageKind kind, const char* name, std::int32_t start,
+               const std::vector<std::uint8_t>& bytes, BlockBuffer& buffer) {
+    std::copy(bytes.begin(), bytes.end(), buffer.bytes + payloadOffset(kind));
+    return writeTapeImage(out, kind, name, start, buffer, bytes.size());
+}
+
+PlayingTape refused(std::string error) { return {std::move(error), {}}; }
+
+}  // namespace
+
+std::vector<std::uint8_t> loaderProgram(std::uint16_t origin) {
+    std::vector<std::uint8_t> line = {tokenClear};
+    appendNumber(line, static_cast<std::uint16_t>(origin - 1));
+    const std::uint8_t load[] = {':', tokenLoad, '"', '"', tokenCode, ':', tokenRandomize, tokenUsr};
+    line.insert(line.end(), load, load + sizeof load);
+    appendNumber(line, origin);
+    line.push_back(endOfLine);
+    // The line number is stored high byte first, the length low byte first.
+    std::vector<std::uint8_t> program = {static_cast<std::uint8_t>(loaderLine >> 8), loaderLine & 0xFF};
+    appendWord(program, static_cast<std::uint32_t>(line.size()));
+    program.insert(program.end(), line.begin(), line.end());
+    return program;
+}
+
+std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address) {
+    // Where each pattern lands: after the order list, its 0 and its loop word.
+    std::vector<std::uint32_t> patternAddress;
+    std::uint32_t next = address + 2 * static_cast<std::uint32_t>(song.order.size() + 2);
+    for (const SongPattern& pattern : song.patterns) {
+        patternAddress.push_back(next);
+        next += 3;
+        for (const SongRow& row : pattern.rows) next += row.hasDrum ? 9 : 8;
+    }
+    std::vector<std::uint8_t> data;
+    data.reserve(next - address);
+    for (std::uint32_t pattern : song.order) appendWord(data, pattern == noPattern ? 0 : patternAddress[pattern]);
+    appendWord(data, 0);
+    appendWord(data, address + 2 * static_cast<std::uint32_t>(song.loopPosition));
+    for (const SongPattern& pattern : song.patterns) {
+        appendWord(data, pattern.tempoWord);
+        for (const SongRow& row : pattern.rows) {
+            if (row.hasDrum) data.push_back(row.drum);
+            data.insert(data.end(), row.values.begin(), row.values.end());
+        }
+        data.push_back(song.edition->endMarker);
+    }
+    return data;
+}
+
+PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, const Song& song, std::uint16_t origin,
+                             const std::string& tapeName) {
+    if (origin < lowestPlayerOrigin)
+        return refused("the origin " + std::to_string(origin) + " is below " + std::to_string(lowestPlayerOrigin) +
+                       ": the player runs from uncontended memory");
+    if (!song.missingEntries.empty()) {
+        const MissingEntry& missing = song.missingEntries.front();
+        char position[16];
+        std::snprintf(position, sizeof position, "%02zx", missing.position);
+        return refused("order position " + std::string(position) + " names " + song.undefinedLabels[missing.label] +
+                       ", a pattern the song does not define: pasmo would refuse to assemble it");
+    }
+    const std::uint64_t end = origin + player.size() + songDataSize(song);
+    if (end > memoryTop)
+        return refused("the player and the song data do not fit below 65536 from origin " + std::to_string(origin) +
+                       ": " + std::to_string(end - memoryTop) + (end - memoryTop == 1 ? " byte over" : " bytes over"));
+
+    std::vector<std::uint8_t> code = player;
+    const std::vector<std::uint8_t> data = songDataAt(song, static_cast<std::uint16_t>(origin + player.size()));
+    code.insert(code.end(), data.begin(), data.end());
+    const std::vector<std::uint8_t> loader = loaderProgram(origin);
+
+    // The tape is written in memory through the tape tool's own writer.
+    char* image = nullptr;
+    std::size_t imageSize = 0;
+    std::FILE* out = open_memstream(&image, &imageSize);
+    if (out == nullptr) return refused("cannot hold the tape in memory");
+    auto buffer = std::make_unique<BlockBuffer>();
+    const bool written = writeTapeFile(out, ImageKind::Basic, tapeName.c_str(), loaderLine, loader, *buffer) &&
+                         writeTapeFile(out, ImageKind::Code, tapeName.c_str(), origin, code, *buffer);
+    const bool closed = std::fclose(out) == 0;
+    PlayingTape tape;
+    if (written && closed) tape.bytes.assign(image, image + imageSize);
+    else tape.error = "cannot hold the tape in memory";
+    std::free(image);
+    return tape;
+}
+
+PlayingTape buildPlayingTape(const Song& song, std::uint16_t origin, const std::string& tapeName) {
+    if (origin < lowestPlayerOrigin) return tapeAroundPlayer({}, song, origin, tapeName);
+    return tapeAroundPlayer(playerAt(*song.edition, origin), song, origin, tapeName);
+}
