@@ -1,12 +1,10 @@
 # The main job on the bundled tune, for each edition: converts its module
-# with that edition of xm2korvel; where pasmo is installed, assembles the
-# song source and wraps the song data in a tape image; where korvelplay is
-# built, prints its report and writes the WAV and the piano roll, which
-# rsvg-convert, where installed, also renders as PNG. Last it prints where
-# each file is, from SHOWN_FROM. Run by the "example" build target with
-# XM2KORVEL_A, XM2KORVEL_B, CASSFORGE, KORVELPLAY (empty when not built),
-# MODULE_A, MODULE_B, OUT_DIR and SHOWN_FROM set.
-find_program(PASMO pasmo)
+# with that edition of xm2korvel; where korvelplay is built, prints its
+# report and writes the WAV, the piano roll, which rsvg-convert, where
+# installed, also renders as PNG, and the tape that plays the tune on a
+# Spectrum. Last it prints where each file is, from SHOWN_FROM. Run by the
+# "example" build target with XM2KORVEL_A, XM2KORVEL_B, KORVELPLAY (empty
+# when not built), MODULE_A, MODULE_B, OUT_DIR and SHOWN_FROM set.
 find_program(RSVG_CONVERT rsvg-convert)
 
 # Prints text as it is, on standard output.
@@ -35,25 +33,8 @@ foreach(edition a b)
   endif()
   string(APPEND sources "  edition-${edition}/${stem}.asm")
 
-  if(PASMO)
-    file(WRITE "${dir}/song_data.asm" "\torg 32768\n\tinclude \"${stem}.asm\"\n")
-    execute_process(COMMAND "${PASMO}" song_data.asm ${stem}.bin
-                    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status OUTPUT_QUIET)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "pasmo could not assemble ${dir}/${stem}.asm")
-    endif()
-    execute_process(COMMAND "${CASSFORGE}" -c ${stem}.bin ${stem}.tap ${stem} 32768
-                    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status OUTPUT_QUIET)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "cassforge could not write ${dir}/${stem}.tap")
-    endif()
-    string(APPEND tapes "  edition-${edition}/${stem}.tap")
-  endif()
-  # The playing tape, the song with the project's own player, goes here once
-  # that player exists.
-
   if(KORVELPLAY)
-    execute_process(COMMAND "${KORVELPLAY}" ${stem}.asm -o ${stem}.wav --roll ${stem}.svg
+    execute_process(COMMAND "${KORVELPLAY}" ${stem}.asm -o ${stem}.wav --roll ${stem}.svg --tap ${stem}.tap
                     WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status OUTPUT_VARIABLE report)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "korvelplay could not play ${dir}/${stem}.asm")
@@ -61,6 +42,7 @@ foreach(edition a b)
     say("korvelplay's report on edition ${EDITION}'s song source:\n${report}")
     string(REGEX MATCH "(^|\n)play time: ([0-9]+:[0-9][0-9]\\.[0-9][0-9][0-9])" play_time "${report}")
     string(APPEND sounds "  edition-${edition}/${stem}.wav (${CMAKE_MATCH_2})")
+    string(APPEND tapes "  edition-${edition}/${stem}.tap")
     set(roll_kind svg)
     if(RSVG_CONVERT)
       execute_process(COMMAND "${RSVG_CONVERT}" ${stem}.svg -o ${stem}.png
@@ -74,11 +56,8 @@ foreach(edition a b)
   endif()
 endforeach()
 
-if(NOT PASMO)
-  string(APPEND notes "install pasmo to assemble the song sources and put the song data on tape as well\n")
-endif()
 if(NOT KORVELPLAY)
-  string(APPEND notes "korvelplay is not built (it needs libcli11-dev and libsndfile1-dev): no sound and no piano roll\n")
+  string(APPEND notes "korvelplay is not built (it needs libcli11-dev, libsndfile1-dev and pasmo): no sound, piano roll or tape\n")
 elseif(NOT RSVG_CONVERT)
   string(APPEND notes "install librsvg2-bin (rsvg-convert) to have the piano rolls as PNG too\n")
 endif()
@@ -87,10 +66,8 @@ if(shown MATCHES "^\\.\\.")
   set(shown "${OUT_DIR}")
 endif()
 set(summary "The bundled tune, converted for each edition, in ${shown}/:\n  song sources  ${sources}\n")
-if(tapes)
-  string(APPEND summary "  song data     ${tapes}  (CODE files loading at 32768)\n")
-endif()
 if(sounds)
   string(APPEND summary "  sound         ${sounds}\n  piano rolls   ${rolls}\n")
+  string(APPEND summary "  tapes         ${tapes}  (load in Fuse or on a 48K: the tune plays until a key is pressed)\n")
 endif()
 say("${summary}${notes}")

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
         std::vector<std::size_t> relocations;
         for (std::size_t i = 0; i < low.size(); ++i) {
             if (low[i] == high[i]) continue;
-            const unsigned a = low[i] | (i + 1 < low.size() ? low[i + 1] << 8 : 0u);
-            const unsigned b = high[i] | (i + 1 < high.size() ? high[i + 1] << 8 : 0u);
+            const unsigned a = low[i] | (i + 1 < low.size() ? static_cast<unsigned>(low[i + 1]) << 8 : 0u);
+            const unsigned b = high[i] | (i + 1 < high.size() ? static_cast<unsigned>(high[i + 1]) << 8 : 0u);
             if (i + 1 >= low.size() || ((b - a) & 0xFFFFu) != 0x0101u) {
                 std::fprintf(stderr, "player_embed: byte %zu of %s is no address word\n", i, argv[arg + 1]);
                 return 1;

@@ -12,7 +12,7 @@ std::vector<std::uint8_t> playerAt(const EditionProfile& edition, std::uint16_t 
     const unsigned shift = static_cast<unsigned>(origin - image.origin) & 0xFFFFu;
     for (std::size_t i = 0; i < image.relocationCount; ++i) {
         const std::size_t at = image.relocations[i];
-        const unsigned word = (bytes[at] | (bytes[at + 1] << 8u)) + shift;
+        const unsigned word = (bytes[at] | static_cast<unsigned>(bytes[at + 1]) << 8) + shift;
         bytes[at] = static_cast<std::uint8_t>(word & 0xFFu);
         bytes[at + 1] = static_cast<std::uint8_t>((word >> 8) & 0xFFu);
     }

@@ -46,7 +46,7 @@ bool readRow(BeeperSignal& signal, PlayerRow& row) {
         signal.emptyRow = false;
         if (!nextPattern(signal)) return false;
         at = signal.patternStart[signal.song->order[signal.position]];
-        const unsigned tempo = bytes[at] | (bytes[at + 1] << 8u);
+        const unsigned tempo = bytes[at] | static_cast<unsigned>(bytes[at + 1]) << 8;
         signal.rowSteps = tempo >= 256u + shortestRowSteps ? static_cast<std::int64_t>(tempo) - 256 : shortestRowSteps;
         at += 2;
         first = bytes[at];  // the end marker at least

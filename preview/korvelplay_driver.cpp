@@ -17,6 +17,7 @@
 #include "module_report.h"
 #include "module_song.h"
 #include "piano_roll.h"
+#include "playing_tape.h"
 #include "same_output_file.h"
 #include "shown_text.h"
 #include "song_report.h"
@@ -34,6 +35,8 @@ struct Options {
     std::string roll;
     int loops = 1;
     int rate = 44100;
+    std::string tape;
+    int origin = defaultPlayerOrigin;
 };
 
 // Where a run prints and what it has made so far.
@@ -85,11 +88,25 @@ struct Progress {
 };
 
 // One output of the run: its name, its stream while it is written.
+enum class OutputKind { Audio, Roll, Tape };
+
 struct Output {
+    OutputKind kind;
     const char* what;  // as the report names it: "the audio"
     std::string path;
-    OutputMode mode;
 };
+
+// The tape's name for its files: the tape file's own name without its
+// extension; the tape blocks keep its first ten characters.
+std::string tapeName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return name.empty() ? "korvel" : name;
+}
 
 }  // namespace
 
@@ -107,6 +124,9 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     app.add_option("--loops", options.loops, "play the order list once, then the loop section N - 1 more times")
         ->check(CLI::Range(1, 1000));
     app.add_option("--rate", options.rate, "samples per second, 8000 to 192000")->check(CLI::Range(8000, 192000));
+    app.add_option("--tap", options.tape, "also write a tape that plays the song on a 48K Spectrum: a loader and the player");
+    app.add_option("--org", options.origin, "the address the tape's player and song load at, 32768 to 65535 (default 32768)")
+        ->check(CLI::Range(0, 65535));
     app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
@@ -123,9 +143,10 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     const std::string shownSong = shownText(options.song, 200);
     std::vector<Output> outputs;
     if (!options.noAudio)
-        outputs.push_back({"the audio", options.output.empty() ? defaultOutput(options.song) : options.output,
-                           OutputMode::Binary});
-    if (!options.roll.empty()) outputs.push_back({"the piano roll", options.roll, OutputMode::Text});
+        outputs.push_back({OutputKind::Audio, "the audio",
+                           options.output.empty() ? defaultOutput(options.song) : options.output});
+    if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
+    if (!options.tape.empty()) outputs.push_back({OutputKind::Tape, "the tape", options.tape});
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
             return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
@@ -174,6 +195,15 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         song = std::move(parsed.song);
     }
 
+    // The tape is laid out in memory first, so that a song it cannot hold
+    // is refused before anything is written.
+    PlayingTape tape;
+    if (!options.tape.empty()) {
+        tape = buildPlayingTape(song, static_cast<std::uint16_t>(options.origin), tapeName(options.tape));
+        if (!tape.error.empty())
+            return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
+    }
+
     printSongReport(console, song);
     if (module) printModuleReport(console, converted);
     std::fflush(console);
@@ -182,14 +212,19 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     for (const Output& output : outputs) {
         const std::string shown = shownText(output.path, 200);
         errno = 0;
-        std::FILE* stream = context.createOutput(output.path.c_str(), output.mode);
+        const OutputMode mode = output.kind == OutputKind::Roll ? OutputMode::Text : OutputMode::Binary;
+        std::FILE* stream = context.createOutput(output.path.c_str(), mode);
         if (stream == nullptr) {
             const std::string why = reason(EIO);
             context.placeOutputs(false);
             return run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), why.c_str());
         }
         std::string error;
-        if (output.mode == OutputMode::Text) {
+        if (output.kind == OutputKind::Tape) {
+            if (std::fwrite(tape.bytes.data(), 1, tape.bytes.size(), stream) != tape.bytes.size() ||
+                std::fflush(stream) != 0)
+                error = reason(EIO);
+        } else if (output.kind == OutputKind::Roll) {
             writePianoRoll(stream, song);
             if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason(EIO);
         } else {

@@ -93,6 +93,14 @@ void writePianoRoll(std::FILE* out, const Song& song) {
                 std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#ff0000\" stroke-width=\"1.5\"/>\n",
                              x(time), top, x(time), top + rollHeight);
         }
+        // A pattern without rows plays one silent row.
+        if (pattern->rows.empty()) {
+            for (std::size_t c = 0; c < toneChannels; ++c) {
+                endNote(c, time);
+                held[c] = 0;
+            }
+            time += row;
+        }
         return true;
     });
     for (std::size_t c = 0; c < toneChannels; ++c) endNote(c, time);

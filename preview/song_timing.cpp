@@ -3,13 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "beeper_signal.h"
+
 std::int64_t rowUnits(std::uint16_t tempoWord) {
-    return tempoWord > 256 ? (tempoWord - 256) * timeUnitsPerRowStep : 0;
+    const std::int64_t steps = tempoWord - std::int64_t{256};
+    return (steps > shortestRowSteps ? steps : shortestRowSteps) * timeUnitsPerRowStep;
 }
 
 std::int64_t patternUnits(const SongPattern& pattern) {
-    return static_cast<std::int64_t>(pattern.rows.size()) * rowUnits(pattern.tempoWord);
+    return static_cast<std::int64_t>(playedRows(pattern)) * rowUnits(pattern.tempoWord);
 }
+
+std::size_t playedRows(const SongPattern& pattern) { return pattern.rows.empty() ? 1 : pattern.rows.size(); }
 
 std::int64_t sectionUnits(const Song& song, std::size_t first) {
     std::int64_t units = 0;

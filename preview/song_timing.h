@@ -1,6 +1,6 @@
-// The song's time, from the engine's clock (engine_timing.h): a note value
-// v is a period of v note steps, a row lasts (tempo word - 256) row steps.
-// Times are counted exactly, in units of 1/560000 s.
+// The song's time, from the engine's clock (engine_timing.h) as the player
+// keeps it: a note value v is a period of v note steps, a row lasts (tempo
+// word - 256) row steps. Times are counted exactly, in units of 1/560000 s.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,14 @@
 
 #include "song.h"
 
-// A row's length; a tempo word of 256 or less gives none.
+// A row's length as the player plays it: the tempo word less 256 row
+// steps, and never less than the player's shortest row (20 steps), which is
+// what a tempo word below 276 plays as.
 std::int64_t rowUnits(std::uint16_t tempoWord);
+
+// The rows the player plays of a pattern: its rows, or one silent row for
+// a pattern without any.
+std::size_t playedRows(const SongPattern& pattern);
 
 std::int64_t patternUnits(const SongPattern& pattern);
 

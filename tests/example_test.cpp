@@ -183,6 +183,23 @@ TEST(ExampleTune, ReadmePictureIsTheRollTheExampleDraws) {
         << "the piano roll has changed: run ./quickstart and copy build/default/example/edition-a/ode_to_joy_a.png "
            "to docs/images/ode_to_joy_a_roll.png";
 }
+
+// One drum key is one drum in either edition: the tune's edition-A module
+// and its edition-B module, whose drum codes differ, sound the same.
+TEST(ExampleTune, BothEditionsSoundTheSame) {
+    TempDir dir;
+    std::string sounds[2];
+    for (std::size_t e = 0; e < 2; ++e) {
+        const std::string module = std::string(editions[e].module) + ".xm";
+        writeFile(dir.file(module), readFile(examples + "/" + module));
+        const ProcessResult r = runProcess(KORVELPLAY_PATH, {module, "--edition", editions[e].letter, "-o", "tune.wav"},
+                                           dir.path.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        sounds[e] = readText(dir.file("tune.wav"));
+    }
+    EXPECT_GT(sounds[0].size(), 44100u * 2 * 20);
+    EXPECT_TRUE(sounds[0] == sounds[1]);
+}
 #endif
 
 }  // namespace

@@ -82,7 +82,7 @@ apt-get install -y -qq --no-install-recommends pasmo lintian (DEBIAN_FRONTEND=no
 
 rm "$fake/sudo"
 run "not root and no sudo: says what to run as root, installs nothing" 1 "" \
-"*missing: libgtest-dev*sudo is not installed*apt-get install libgtest-dev" build
+"*missing: libgtest-dev pasmo*sudo is not installed*apt-get install libgtest-dev pasmo" build
 
 export FAKE_UID=0 FAKE_APT_FAILS=1
 run "apt-get fails: says so" 1 \

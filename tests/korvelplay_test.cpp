@@ -15,6 +15,7 @@
 
 #include "external_tools.h"
 #include "process_runner.h"
+#include "tape_reader.h"
 #include "temp_dir.h"
 #include "worked_example.h"
 
@@ -321,9 +322,10 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
     fs::create_directory(dir.path / "folder");
     std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0x1b, '[', '2', 'J'};
     writeFile(dir.file("noise.riff"), wav);
-    // 100,000 positions of an empty pattern; 1,000,000 naming the last of 65,536.
+    // 1,000 positions of an empty pattern, played 1000 times (26 minutes);
+    // 1,000,000 positions naming the last of 65,536 patterns.
     std::string many = "module\n.loop\n";
-    for (int i = 0; i < 100000; ++i) many += "\tdw .p00\n";
+    for (int i = 0; i < 1000; ++i) many += "\tdw .p00\n";
     writeFile(dir.file("many.asm"), many + "\tdw 0\n\tdw .loop\n.p00\n\tdw #0101\n\tdb #ff\n");
     std::string last = "module\n.loop\n";
     for (int i = 0; i < 1000000; ++i) last += "\tdw .pffff\n";
@@ -345,7 +347,7 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
         {"a folder", {"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory", 2},
         {"/dev/zero", {"/dev/zero"}, 1, "korvelplay: error: /dev/zero is neither a song source nor an XM module", 2},
         {"a WAV", {"noise.riff"}, 1, "korvelplay: error: noise.riff is neither a song source nor an XM module", 2},
-        {"100,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "many.wav"}, 0, nullptr, 10},
+        {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 20},
         {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 10},
     };
     for (const Case& c : cases) {
@@ -370,6 +372,49 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_LT(r.err.size(), 200u);
     }
+}
+
+// The walk to music in one command: a module in, a tape out that libspectrum
+// reads as an autostarting loader and one CODE block at the origin, whose
+// bytes are what pasmo assembles from the player with the song source
+// included after it.
+TEST_F(Korvelplay, WritesATapeThatPlaysTheSong) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    writeFile(dir.file("tune.xm"), writeXmModule(workedExampleModule()));
+    for (const char* edition : {"a", "b"}) {
+        SCOPED_TRACE(edition);
+        const ProcessResult r = run({"tune.xm", "--edition", edition, "--no-audio", "--tap", "tune.tap", "--org", "40000"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\nthe tape: tune.tap\n"), std::string::npos) << r.out;
+        const TapeBlocks tape = readTapeBlocks(dir.file("tune.tap"));
+        ASSERT_TRUE(tape.ok);
+        ASSERT_EQ(tape.blocks.size(), 4u);
+        const std::vector<std::uint8_t>& loader = tape.blocks[0];
+        ASSERT_EQ(loader.size(), 19u);
+        EXPECT_EQ(loader[0], 0x00);  // a header
+        EXPECT_EQ(loader[1], 0x00);  // of a program
+        EXPECT_EQ(std::string(loader.begin() + 2, loader.begin() + 12), "tune      ");
+        EXPECT_EQ(loader[14] | loader[15] << 8, 10);  // that starts at line 10
+        const std::vector<std::uint8_t>& code = tape.blocks[2];
+        EXPECT_EQ(code[1], 0x03);  // bytes
+        EXPECT_EQ(code[14] | code[15] << 8, 40000);
+
+        const ProcessResult converted = runProcess(std::string(edition) == "a" ? XM2KORVEL_A_PATH : XM2KORVEL_B_PATH,
+                                                   {"tune.xm"}, dir.path.string());
+        ASSERT_EQ(converted.status, 0);
+        writeFile(dir.file("main.asm"), std::string("\torg 40000\n") + (std::string(edition) == "b" ? "EDITION_B\tequ 1\n" : "") +
+                                            "\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n\tinclude \"tune.asm\"\n");
+        ASSERT_EQ(runProcess(pasmo, {"main.asm", "main.bin"}, dir.path.string()).status, 0);
+        const std::vector<std::uint8_t> data = tape.blocks[3];
+        EXPECT_TRUE(std::vector<std::uint8_t>(data.begin() + 1, data.end() - 1) == readFile(dir.file("main.bin")));
+    }
+    // A song that cannot lie below 65536 at that origin is refused before anything is written.
+    const ProcessResult high = run({"tune.xm", "--edition", "a", "--tap", "high.tap", "--org", "65000"});
+    EXPECT_EQ(high.status, 1);
+    EXPECT_EQ(high.err.rfind("korvelplay: error: cannot make the tape high.tap: ", 0), 0u) << high.err;
+    EXPECT_NE(high.err.find(" bytes over"), std::string::npos) << high.err;
+    EXPECT_FALSE(fs::exists(dir.path / "high.tap"));
+    EXPECT_FALSE(fs::exists(dir.path / "tune.wav"));
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(SongReport, CountsInWordsAndSaysHowPlacesAreNumbered) {
 TEST(SongTiming, WalksThePlayOrderWithoutCopies) {
     const std::string text =
         "module\n\tdw .p00\n\tdw .p09\n.loop\n\tdw .p01\n\tdw .p00\n\tdw 0\n\tdw .loop\n"
-        ".p00\n\tdw #0101\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"
-        ".p01\n\tdw #0102\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
+        ".p00\n\tdw #0120\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"
+        ".p01\n\tdw #0140\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
     const ParsedSong parsed = parseSongSource(text, "walk.asm");
     ASSERT_EQ(parsed.error, "");
     std::vector<std::size_t> positions;
@@ -113,9 +113,17 @@ TEST(SongTiming, WalksThePlayOrderWithoutCopies) {
         return true;
     });
     EXPECT_EQ(positions, (std::vector<std::size_t>{0, 2, 3, 2, 3, 2, 3}));
-    // A row step is 44 units: pattern 0 is one step, pattern 1 two rows of two.
-    EXPECT_EQ(sectionUnits(parsed.song, 0), 44 + 4 * 44 + 44);
-    EXPECT_EQ(playedUnits(parsed.song, 3), 6 * 44 + 2 * 5 * 44);
+    // A row step is 44 units: pattern 0 is one row of 32 steps, pattern 1
+    // two rows of 64.
+    EXPECT_EQ(sectionUnits(parsed.song, 0), (32 + 128 + 32) * 44);
+    EXPECT_EQ(playedUnits(parsed.song, 3), (192 + 2 * 160) * 44);
+    // As the player plays them: no row is shorter than 20 steps, and a
+    // pattern without rows plays one silent row.
+    EXPECT_EQ(rowUnits(0x0101), 20 * 44);
+    EXPECT_EQ(rowUnits(0x0000), 20 * 44);
+    EXPECT_EQ(rowUnits(0x0114), 20 * 44);
+    EXPECT_EQ(rowUnits(0x0115), 21 * 44);
+    EXPECT_EQ(patternUnits(SongPattern{".p05", 0x0200, {}}), 256 * 44);
     int visited = 0;
     EXPECT_FALSE(forEachPlayedPattern(parsed.song, 1000000, [&](std::size_t, const SongPattern&) { return ++visited < 5; }));
     EXPECT_EQ(visited, 5);

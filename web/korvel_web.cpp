@@ -98,6 +98,18 @@ std::uint64_t lastTstate(std::int64_t count, int rate) {
     return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
 }
 
+// The tape's name for its files as korvelplay gives it: the tape file's
+// name without its extension, controls and bytes past ASCII as "?".
+std::string tapeNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return name.empty() ? "korvel" : name;
+}
+
 }  // namespace
 
 extern "C" {
@@ -177,14 +189,15 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
     return opened.bytes.size();
 }
 
-// The playing tape at origin; gives its size, 0 with an error (korvel_tape_error).
+// The playing tape at origin, as korvelplay --tap FILE writes it; gives
+// its size, 0 with korvelplay's error (korvel_tape_error).
 std::string tapeError;
-EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_tape(int origin, const char* tapeName) {
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_tape(int origin, const char* file) {
     opened.bytes.clear();
     tapeError.clear();
     if (!opened.ok) return 0;
-    PlayingTape tape = buildPlayingTape(opened.song, static_cast<std::uint16_t>(origin), tapeName);
-    tapeError = tape.error;
+    PlayingTape tape = buildPlayingTape(opened.song, static_cast<std::uint16_t>(origin), tapeNameOf(file));
+    if (!tape.error.empty()) tapeError = formatted(korvelplayMessage::tapeRefused, shownText(file, 200), tape.error);
     opened.bytes = std::move(tape.bytes);
     return tape.error.empty() ? opened.bytes.size() : 0;
 }

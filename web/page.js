@@ -239,17 +239,19 @@ function wire() {
     status("The WAV is " + (size / 1e6).toFixed(1) + " MB.");
   }));
   $("get-tape").addEventListener("click", () => {
-    const name = page.core.lengthBytesUTF8(page.stem) + 1;
+    const file = page.stem + ".tap";
+    const name = page.core.lengthBytesUTF8(file) + 1;
     const at = page.core._malloc(name);
-    page.core.stringToUTF8(page.stem, at, name);
+    page.core.stringToUTF8(file, at, name);
     const size = page.core._korvel_make_tape(32768, at);
     page.core._free(at);
     if (size === 0) {
       $("error").hidden = false;
-      $("error").textContent = "korvelplay: error: " + page.core.UTF8ToString(page.core._korvel_tape_error());
+      $("error").textContent = page.core.UTF8ToString(page.core._korvel_tape_error());
       return;
     }
-    download(coreBytes(size), page.stem + ".tap", "application/octet-stream");
+    $("error").hidden = true;
+    download(coreBytes(size), file, "application/octet-stream");
   });
 }
 
