@@ -146,6 +146,19 @@ try {
     assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, "milky.asm"))));
   });
 
+  await check("changing the edition converts the module again at once", async () => {
+    // After the song source, whose own edition the switch showed.
+    await pick(path.join(corpus, "milky.xm"));
+    await chooseEdition("a");
+    await page.waitForFunction(() => document.getElementById("status").textContent.includes("edition A"));
+    const report = runIn(corpus, korvelplay, ["--edition", "b", "milky.xm", "--no-audio"]);
+    assert.equal(report.status, 0);
+    assert.notEqual(await page.textContent("#report"), report.stdout.toString());
+    await chooseEdition("b");
+    await page.waitForFunction(() => document.getElementById("status").textContent.includes("edition B"));
+    assert.equal(await page.textContent("#report"), report.stdout.toString());
+  });
+
   await check("a file of another kind, then a damaged module, show a clear error; the page goes on working", async () => {
     const other = path.join(work, "picture.png");
     fs.writeFileSync(other, Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"));
