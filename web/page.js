@@ -37,8 +37,42 @@ function text(which) {
 
 function edition() { return document.querySelector('input[name="edition"]:checked').value; }
 
+// Which channels are heard: the soloed ones where there are any, else
+// those not muted.
+const muted = new Array(8).fill(false), soloed = new Array(8).fill(false);
+function heardChannels() {
+  const solo = soloed.some((s) => s);
+  return muted.reduce((mask, mute, c) => mask | ((solo ? soloed[c] : !mute) ? 1 << c : 0), 0);
+}
+
+function channelButtons() {
+  const grid = $("channel-grid");
+  for (let c = 0; c < 8; c++) {
+    const column = document.createElement("div");
+    column.className = "channel";
+    column.append(String(c + 1));
+    for (const [label, list, what] of [["M", muted, "Mute"], ["S", soloed, "Solo"]]) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.id = label.toLowerCase() + (c + 1);
+      button.textContent = label;
+      button.setAttribute("aria-label", what + " channel " + (c + 1));
+      button.setAttribute("aria-pressed", "false");
+      button.addEventListener("click", () => {
+        list[c] = !list[c];
+        button.setAttribute("aria-pressed", String(list[c]));
+        page.core._korvel_hear(heardChannels());
+        if (page.playing) play(place());
+      });
+      column.append(button);
+    }
+    grid.append(column);
+  }
+}
+
 function setSong(ok) {
   page.song = ok;
+  $("channels").disabled = !ok;
   for (const id of ["play", "get-source", "get-wav", "get-tape"]) $(id).disabled = !ok;
 }
 
@@ -167,9 +201,12 @@ function stop() {
 
 const hex = (n) => n.toString(16).padStart(2, "0");
 
+// The time in the song that is sounding now.
+function place() { return page.from + Math.max(0, page.audio.currentTime - page.startTime); }
+
 function showPlace() {
   if (!page.playing) return;
-  const seconds = page.from + Math.max(0, page.audio.currentTime - page.startTime);
+  const seconds = place();
   const at = page.core._korvel_place(seconds) >> 2;
   const [position, pattern, row] = page.core.HEAP32.subarray(at, at + 3);
   const minutes = Math.floor(seconds / 60);
@@ -200,6 +237,7 @@ function later(what, work) {
 }
 
 function wire() {
+  channelButtons();
   const input = $("file"), drop = $("drop");
   const take = async (file) => {
     if (!file) return;

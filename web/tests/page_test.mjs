@@ -202,6 +202,48 @@ try {
     assert.ok(figures.firstSoundMs < 300, "first sound after " + figures.firstSoundMs + " ms");
   });
 
+  await check("solo and mute change what is heard: channel 1 alone is the song with the others' values 0", async () => {
+    const dir = fs.mkdtempSync(path.join(work, "c"));
+    fs.copyFileSync(path.join(corpus, "milky.xm"), path.join(dir, "milky.xm"));
+    assert.equal(runIn(dir, xm2korvel("a"), ["milky.xm"]).status, 0);
+    const firstSeconds = (file) => {
+      const wav = fs.readFileSync(file);
+      return Array.from({length: 2 * 44100}, (_, i) => wav.readInt16LE(44 + 2 * i));
+    };
+    // Each row's eight note values (after a drum byte, where there is one) but the first made #00.
+    const alone = fs.readFileSync(path.join(dir, "milky.asm"), "latin1").split("\n").map((line) => {
+      const row = line.match(/^(\tdb\s+)(.*)$/);
+      if (!row || row[2].split(",").length < 8) return line;
+      const values = row[2].split(",");
+      const first = values.length - 8;
+      return row[1] + values.map((v, i) => (i > first ? "#00" : v)).join(",");
+    }).join("\n");
+    fs.writeFileSync(path.join(dir, "alone.asm"), alone, "latin1");
+    assert.equal(runIn(dir, korvelplay, ["alone.asm"]).status, 0);
+    assert.equal(runIn(dir, korvelplay, ["--edition", "a", "milky.xm"]).status, 0);
+    await chooseEdition("a");
+    await pick(path.join(dir, "milky.xm"));
+    await page.click("#play");  // stops the play the pick started
+    await page.click("#s1");
+    await page.click("#play");
+    await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
+    const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
+    assert.notDeepEqual(heard, firstSeconds(path.join(dir, "milky.wav")));
+    assert.deepEqual(heard, firstSeconds(path.join(dir, "alone.wav")));
+    // Muting channels 2 to 8 with the solo off is the same.
+    await page.click("#s1");
+    for (let c = 2; c <= 8; c++) await page.click("#m" + c);
+    await page.click("#play");
+    await page.click("#play");
+    await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
+    const muted = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
+    assert.deepEqual(muted, firstSeconds(path.join(dir, "alone.wav")));
+    const wav = await take("#get-wav");
+    assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, "milky.wav"))), "the WAV lost channels");
+    for (let c = 2; c <= 8; c++) await page.click("#m" + c);
+    await page.click("#play");
+  });
+
   await check("a click on the roll plays from there", async () => {
     await page.waitForSelector("#roll img");
     const box = await page.$eval("#roll img", (img) => { const r = img.getBoundingClientRect(); return {x: r.x, y: r.y, h: r.height}; });
@@ -241,7 +283,7 @@ try {
       await page.setViewportSize({width, height});
       await pick(path.join(corpus, "milky.xm"));
       const boxes = await page.evaluate(() =>
-        ["drop", "edition", "play", "place", "get-source", "get-wav", "get-tape"].map((id) => {
+        ["drop", "edition", "play", "place", "get-source", "get-wav", "get-tape", "m1", "s1", "m8", "s8"].map((id) => {
           const r = document.getElementById(id).getBoundingClientRect();
           return {id, left: r.left, top: r.top, right: r.right, bottom: r.bottom};
         }));
