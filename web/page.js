@@ -293,6 +293,9 @@ function wire() {
   });
 }
 
+// Offline use, where the page is served over HTTP.
+if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("sw.js");
+
 KorvelCore().then((core) => {
   page.core = core;
   page.figures.loadMs = performance.now();

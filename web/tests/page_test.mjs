@@ -85,6 +85,7 @@ try {
   }
   const shown = (id) => page.$eval("#" + id, (element) => (element.hidden ? null : element.textContent));
 
+  const wavTimes = [];
   const modules = fs.readdirSync(corpus).filter((name) => name.endsWith(".xm")).sort();
   assert.ok(modules.length > 0, "no modules in " + corpus);
   for (const name of modules)
@@ -110,6 +111,7 @@ try {
         assert.equal(source.name, stem + ".asm");
         assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, stem + ".asm"))), "the song source differs");
         const wav = await take("#get-wav");
+        wavTimes.push([await page.evaluate(() => window.korvelPage.figures.wavMs), name]);
         assert.equal(wav.name, stem + ".wav");
         assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, stem + ".wav"))), "the WAV differs");
         // A song the player cannot hold gives korvelplay's error in place of a tape.
@@ -130,6 +132,8 @@ try {
           assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(dir, stem + ".tap"))), "the tape differs");
         }
       });
+  wavTimes.sort((a, b) => b[0] - a[0]);
+  if (wavTimes.length) results.push(`note the longest WAV took ${wavTimes[0][0].toFixed(0)} ms to render in the page (${wavTimes[0][1]})`);
   if (!hasTapeOption) results.push("note korvelplay has no --tap here: the tapes were not compared");
 
   await check("a song source shows korvelplay's report of it and downloads as itself, in its own edition", async () => {
@@ -301,6 +305,22 @@ try {
       assert.ok(!scrolls, "the page scrolls sideways");
       if (screenshots) await page.screenshot({path: path.join(screenshots, `web-${label}.png`)});
     });
+
+  await check("once loaded, the page works offline", async () => {
+    await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
+      new Promise((_, refuse) => setTimeout(() => refuse(new Error("no service worker is ready")), 5000))]));
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await page.waitForSelector("body[data-ready='1']");
+      await chooseEdition("a");
+      await pick(path.join(corpus, "milky.xm"));
+      const report = runIn(corpus, korvelplay, ["--edition", "a", "milky.xm", "--no-audio"]);
+      assert.equal(await page.textContent("#report"), report.stdout.toString());
+    } finally {
+      await context.setOffline(false);
+    }
+  });
 
   await check("no errors in the page", async () => assert.deepEqual(pageErrors, []));
 } finally {

@@ -1,0 +1,24 @@
+// Keeps the page's files for use offline: each request goes to the
+// network first, and the copy kept from the last answer serves it when
+// there is no network.
+"use strict";
+
+const kept = "korvel-page";
+const files = ["./", "index.html", "page.css", "page.js", "korvel.js", "korvel.wasm"];
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(kept).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  event.respondWith(fetch(event.request).then((response) => {
+    if (response.ok) {
+      const copy = response.clone();
+      caches.open(kept).then((cache) => cache.put(event.request, copy));
+    }
+    return response;
+  }).catch(() => caches.match(event.request).then((found) => found || Response.error())));
+});
