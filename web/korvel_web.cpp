@@ -183,11 +183,14 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
     return text.size();
 }
 
-// korvelplay's WAV of the song: one pass at rate; gives its size.
+// korvelplay's WAV of the song: loops passes at rate; gives its size, 0
+// when it could not be made (out of memory).
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
     opened.bytes.clear();
     if (!opened.ok) return 0;
-    opened.bytes = capturedBytes([&](std::FILE* out) { writeWav(out, opened.song, rate, loops, {}); });
+    std::string error = "not written";
+    opened.bytes = capturedBytes([&](std::FILE* out) { error = writeWav(out, opened.song, rate, loops, {}); });
+    if (!error.empty()) opened.bytes.clear();
     return opened.bytes.size();
 }
 

@@ -83,6 +83,14 @@ function open(andPlay) {
   const {name, bytes} = page.file;
   page.stem = name.replace(/\.[^.]*$/, "") || name;
   const at = core._malloc(Math.max(bytes.length, 1));
+  if (at === 0) {
+    setSong(false);
+    $("report-box").hidden = $("roll-box").hidden = true;
+    $("error").hidden = false;
+    $("error").textContent = name + " is too large to open in this browser.";
+    status("Choose another file.");
+    return;
+  }
   core.HEAPU8.set(bytes, at);
   const nameSize = core.lengthBytesUTF8(name) + 1;
   const nameAt = core._malloc(nameSize);
@@ -273,6 +281,10 @@ function wire() {
     const started = performance.now();
     const size = page.core._korvel_make_wav(rate, 1);
     page.figures.wavMs = performance.now() - started;
+    if (size === 0) {
+      status("The WAV could not be made here: the browser gave too little memory.");
+      return;
+    }
     download(coreBytes(size), page.stem + ".wav", "audio/wav");
     status("The WAV is " + (size / 1e6).toFixed(1) + " MB.");
   }));

@@ -171,6 +171,10 @@ try {
     await pick(other);
     assert.equal(await shown("error"), expected.stderr.toString());
     assert.ok(await page.isDisabled("#play"));
+    const empty = path.join(work, "empty.asm");
+    fs.writeFileSync(empty, "");
+    await pick(empty);
+    assert.equal(await shown("error"), runIn(work, korvelplay, ["empty.asm", "--no-audio"]).stderr.toString());
     await chooseEdition("a");
     await pick(path.join(corpus, "lucifer_cut_in_patterns.xm"));
     assert.match(await shown("error"), /^korvelplay: error: lucifer_cut_in_patterns\.xm: .*truncated/);
