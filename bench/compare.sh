@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times whole processes, interleaved, and prints the medians and their
 # ratio: for each edition, xm2korvel converting the largest module against
-# the I/O floor (a program that reads the module whole and writes a file of
-# the song source's size in one write), and xm2korvel converting a typical
-# module against an empty C++ program; and korvelplay's report alone on the
-# largest module against converting it.
+# the I/O floor (a program that reads the module whole and replaces a file of
+# the song source's size as xm2korvel replaces its output), and xm2korvel converting a typical
+# module against an empty C++ program; korvelplay's report alone on the
+# largest module against converting it; and korvelplay writing the playing
+# tape of the largest module a tape holds against its report alone.
 #   bash bench/compare.sh [runs]
 set -euo pipefail
 runs=${1:-15}
@@ -18,6 +19,7 @@ rm -rf "$work"
 mkdir -p "$work"
 "$build/bench/make_bench_module" "$work/largest.xm"
 "$build/bench/make_bench_module" typical "$work/typical.xm"
+"$build/bench/make_bench_module" fitting "$work/fitting.xm"
 cd "$work"
 
 now() { date +%s%N; }
@@ -51,5 +53,8 @@ for edition in a b; do
   if [ -x "$build/preview/korvelplay" ]; then
     compare "edition ${edition^^}, korvelplay's report alone on the largest module against converting it" \
       "$build/preview/korvelplay largest.xm --edition $edition --no-audio" "$converter largest.xm"
+    compare "edition ${edition^^}, korvelplay's playing tape of the largest module that fits against its report alone" \
+      "$build/preview/korvelplay fitting.xm --edition $edition --no-audio --tap fitting.tap" \
+      "$build/preview/korvelplay fitting.xm --edition $edition --no-audio"
   fi
 done

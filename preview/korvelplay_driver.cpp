@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdarg>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,9 +39,8 @@ struct Options {
     int origin = defaultPlayerOrigin;
 };
 
-// Where a run prints and what it has made so far.
+// Where a run prints its errors.
 struct Run {
-    const RunContext& context;
     std::FILE* errors;
 
     // Prints one of korvelplay's messages; gives status.
@@ -111,7 +110,7 @@ std::string tapeName(const std::string& path) {
 }  // namespace
 
 int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
-    const Run run{context, errors};
+    const Run run{errors};
     std::FILE* console = context.console;
     Options options;
     CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
