@@ -35,6 +35,22 @@ function text(which) {
   return new TextDecoder().decode(core.HEAPU8.subarray(at, at + size));
 }
 
+// The mean time of runs conversions of the open file, the page's part
+// left out: for the test that holds it against korvelplay's in process.
+page.timeConversion = (runs) => {
+  const core = page.core, {name, bytes} = page.file;
+  const at = core._malloc(bytes.length), nameAt = core._malloc(core.lengthBytesUTF8(name) + 1);
+  core.HEAPU8.set(bytes, at);
+  core.stringToUTF8(name, nameAt, core.lengthBytesUTF8(name) + 1);
+  const started = performance.now();
+  for (let run = 0; run < runs; run++) core._korvel_open(at, bytes.length, nameAt, edition().charCodeAt(0));
+  const mean = (performance.now() - started) / runs;
+  core._free(at);
+  core._free(nameAt);
+  open(false);
+  return mean;
+};
+
 function edition() { return document.querySelector('input[name="edition"]:checked').value; }
 
 // Which channels are heard: the soloed ones where there are any, else

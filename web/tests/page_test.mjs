@@ -262,21 +262,20 @@ try {
     await page.click("#play");
   });
 
-  await check("the largest module converts within twice the native program's time", async () => {
+  await check("the largest module converts within twice korvelplay's time in its own process", async () => {
     const largest = modules.map((name) => path.join(corpus, name)).sort((a, b) => fs.statSync(b).size - fs.statSync(a).size)
       .find((file) => runIn(corpus, korvelplay, ["--edition", "a", path.basename(file), "--no-audio"]).status === 0);
-    let nativeMs = Infinity;
-    for (let i = 0; i < 5; i++) {
-      const started = process.hrtime.bigint();
-      runIn(corpus, korvelplay, ["--edition", "a", path.basename(largest), "--no-audio"]);
-      nativeMs = Math.min(nativeMs, Number(process.hrtime.bigint() - started) / 1e6);
+    await chooseEdition("a");
+    await pick(largest);
+    // Alternately, so that a busy machine slows both alike; the best of three each.
+    let nativeMs = Infinity, pageMs = Infinity;
+    for (let i = 0; i < 3; i++) {
+      const timed = runIn(corpus, path.join(native, "tests/module_report_time"), [path.basename(largest), "a", "50"]);
+      assert.equal(timed.status, 0, timed.stderr.toString());
+      nativeMs = Math.min(nativeMs, Number(timed.stdout.toString()));
+      pageMs = Math.min(pageMs, await page.evaluate(() => window.korvelPage.timeConversion(50)));
     }
-    let pageMs = Infinity;
-    for (let i = 0; i < 5; i++) {
-      await pick(largest);
-      pageMs = Math.min(pageMs, await page.evaluate(() => window.korvelPage.figures.convertMs));
-    }
-    results.push(`note ${path.basename(largest)}: the page converts it in ${pageMs.toFixed(1)} ms, korvelplay --no-audio runs in ${nativeMs.toFixed(1)} ms`);
+    results.push(`note ${path.basename(largest)}: converted with its report in ${pageMs.toFixed(2)} ms in the page, ${nativeMs.toFixed(2)} ms in korvelplay's process`);
     assert.ok(pageMs <= 2 * nativeMs, `${pageMs} ms against ${nativeMs} ms`);
   });
 
