@@ -275,6 +275,7 @@ function wire() {
   drop.addEventListener("dragleave", () => drop.classList.remove("over"));
   drop.addEventListener("drop", (event) => {
     event.preventDefault();
+    event.stopPropagation();  // the page's own handler below would take it again
     drop.classList.remove("over");
     take(event.dataTransfer.files[0]);
   });
