@@ -20,3 +20,12 @@ struct ConversionMessage {
 };
 
 using MessageSink = std::function<void(const ConversionMessage&)>;
+
+// The line as its own words: without "Error: " or "Warning: " before it
+// and the line end after it, as another program quotes it.
+inline std::string statementOf(const ConversionMessage& message) {
+    const std::string& line = message.line;
+    const std::size_t start = line.rfind("Error: ", 0) == 0 ? 7 : line.rfind("Warning: ", 0) == 0 ? 9 : 0;
+    const std::size_t end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
+    return line.substr(start, end - start);
+}

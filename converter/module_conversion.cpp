@@ -7,8 +7,7 @@ ConversionMessage checkError(const ModuleCheck& check) {
     message.kind = MessageKind::Error;
     message.line = check.error;
     // "Error: Not XM module\n" states "not XM module".
-    std::string what = check.error.substr(check.error.rfind("Error: ", 0) == 0 ? 7 : 0);
-    if (!what.empty() && what.back() == '\n') what.pop_back();
+    std::string what = statementOf(message);
     if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z') what[0] = static_cast<char>(what[0] - 'A' + 'a');
     message.what = what;
     message.pattern = check.errorPattern;

@@ -95,18 +95,6 @@ struct Output {
     std::string path;
 };
 
-// The tape's name for its files: the tape file's own name without its
-// extension; the tape blocks keep its first ten characters.
-std::string tapeName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return name.empty() ? "korvel" : name;
-}
-
 }  // namespace
 
 int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
@@ -181,8 +169,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         converted = songFromModule(source, options.song.c_str(), *asked);
         std::fclose(in);
         if (!converted.converted) {
-            std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
-            if (!message.empty() && message.back() == '\n') message.pop_back();
+            const std::string message = statementOf(converted.error);
             return run.fail(1, korvelplayMessage::moduleRefused, shownSong.c_str(), shownText(message, 200).c_str());
         }
         song = std::move(converted.song);
@@ -198,7 +185,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     // is refused before anything is written.
     PlayingTape tape;
     if (!options.tape.empty()) {
-        tape = buildPlayingTape(song, static_cast<std::uint16_t>(options.origin), tapeName(options.tape));
+        tape = buildPlayingTape(song, static_cast<std::uint16_t>(options.origin), tapeNameOf(options.tape));
         if (!tape.error.empty())
             return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
     }

@@ -125,3 +125,13 @@ PlayingTape buildPlayingTape(const Song& song, std::uint16_t origin, const std::
     if (origin < lowestPlayerOrigin) return tapeAroundPlayer({}, song, origin, tapeName);
     return tapeAroundPlayer(playerAt(*song.edition, origin), song, origin, tapeName);
 }
+
+std::string tapeNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return name.empty() ? "korvel" : name;
+}

@@ -19,6 +19,11 @@ struct PlayingTape {
     std::vector<std::uint8_t> bytes;  // the TAP image: its records in order
 };
 
+// The name a tape's files take from the tape file's path: its own name
+// without its extension, control characters and bytes past ASCII as "?";
+// the tape blocks keep its first ten characters.
+std::string tapeNameOf(const std::string& path);
+
 // The edition's player assembled at origin, then the song data.
 PlayingTape buildPlayingTape(const Song& song, std::uint16_t origin, const std::string& tapeName);
 

@@ -100,18 +100,6 @@ std::uint64_t lastTstate(std::int64_t count, int rate) {
     return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
 }
 
-// The tape's name for its files as korvelplay gives it: the tape file's
-// name without its extension, controls and bytes past ASCII as "?".
-std::string tapeNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return name.empty() ? "korvel" : name;
-}
-
 }  // namespace
 
 extern "C" {
@@ -141,8 +129,7 @@ EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size
         });
         std::fclose(in);
         if (!converted.converted) {
-            std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
-            if (!message.empty() && message.back() == '\n') message.pop_back();
+            const std::string message = statementOf(converted.error);
             opened.error = formatted(korvelplayMessage::moduleRefused, shownName, shownText(message, 200));
             opened.songSource.clear();
             return 0;
