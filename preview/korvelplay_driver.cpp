@@ -14,6 +14,8 @@
 #include "audio_file.h"
 #include "audio_renderer.h"
 #include "korvelplay_messages.h"
+#include "output_replacement.h"
+#include "listening.h"
 #include "module_song.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
@@ -36,6 +38,8 @@ struct Options {
     int rate = 44100;
     std::string tape;
     int origin = defaultPlayerOrigin;
+    std::string solo, mute;  // lists of parts: "1,3", "drums"
+    std::string from;        // an order position in hex
 };
 
 // Where a run prints and what it has made so far.
@@ -124,7 +128,28 @@ struct Output {
     OutputKind kind;
     const char* what;  // as the report names it: "the audio"
     std::string path;
+    std::size_t page = 0;  // the roll's page it holds
 };
+
+// The name of page number (from 1) of a roll of several: "roll.svg" gives
+// "roll-2.svg".
+std::string pageName(const std::string& roll, std::size_t number) {
+    const std::size_t slash = roll.find_last_of('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = roll.find_last_of('.');
+    const std::size_t stem = dot != std::string::npos && dot > name ? dot : roll.size();
+    return roll.substr(0, stem) + "-" + std::to_string(number) + roll.substr(stem);
+}
+
+// The listening of --solo, --mute and --from, whose lists the command
+// line has checked; false for a position the song has not.
+bool listeningOf(const Options& options, const Song& song, Listening& listening) {
+    unsigned parts = 0;
+    if (!options.solo.empty() && parsePartList(options.solo, parts)) listening.silenced = everyPart & ~parts;
+    if (!options.mute.empty() && parsePartList(options.mute, parts)) listening.silenced |= parts;
+    listening.from = options.from.empty() ? 0 : std::stoul(options.from, nullptr, 16);
+    return listening.from < song.order.size() || (options.from.empty() && song.order.empty());
+}
 
 // The tape's name for its files: the tape file's own name without its
 // extension; the tape blocks keep its first ten characters.
@@ -157,6 +182,23 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     app.add_option("--tap", options.tape, "also write a tape that plays the song on a 48K Spectrum: a loader and the player");
     app.add_option("--org", options.origin, "the address the tape's player and song load at, 32768 to 65535 (default 32768)")
         ->check(CLI::Range(0, 65535));
+    const CLI::Validator partList(
+        [](std::string& text) {
+            unsigned parts = 0;
+            return parsePartList(text, parts) ? std::string() : "name channels 1 to 8 and drums, such as 1,3 or drums";
+        },
+        "LIST");
+    app.add_option("--solo", options.solo, "hear only these channels, 1 to 8 and drums, such as 1,3")->check(partList);
+    app.add_option("--mute", options.mute, "silence these channels, 1 to 8 and drums, such as 2,drums")->check(partList);
+    app.add_option("--from", options.from, "start at this order position, in hex as the report shows it")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return !text.empty() && text.size() <= 4 &&
+                               text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos
+                           ? std::string()
+                           : "give an order position in hex, such as 0a";
+            },
+            "POS"));
     app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
@@ -177,14 +219,18 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                            options.output.empty() ? defaultOutput(options.song) : options.output});
     if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
     if (!options.tape.empty()) outputs.push_back({OutputKind::Tape, "the tape", options.tape});
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
-            return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
-        for (std::size_t j = 0; j < i; ++j)
-            if (sameOutputFile(outputs[i].path.c_str(), outputs[j].path.c_str()))
-                return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
-                                shownText(outputs[i].path, 200).c_str());
-    }
+    const auto clashes = [&]() {
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
+                return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
+            for (std::size_t j = 0; j < i; ++j)
+                if (sameOutputFile(outputs[i].path.c_str(), outputs[j].path.c_str()))
+                    return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
+                                    shownText(outputs[i].path, 200).c_str());
+        }
+        return 0;
+    };
+    if (clashes() != 0) return 1;
 
     errno = 0;
     std::FILE* in = context.openInput(options.song.c_str());
@@ -225,6 +271,21 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         song = std::move(parsed.song);
     }
 
+    Listening listening;
+    if (!listeningOf(options, song, listening))
+        return run.fail(1, korvelplayMessage::noSuchPosition, options.from.c_str(), counted(song.order.size(), "order position").c_str());
+    // A long roll is drawn in pages, each a file of its own.
+    const std::vector<RollPage> pages = pianoRollPages(song, listening);
+    if (!options.roll.empty() && pages.size() > 1) {
+        std::vector<Output> paged;
+        for (const Output& output : outputs)
+            if (output.kind != OutputKind::Roll) paged.push_back(output);
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            paged.push_back({OutputKind::Roll, "the piano roll", pageName(options.roll, page + 1), page});
+        outputs = std::move(paged);
+        if (clashes() != 0) return 1;
+    }
+
     // The tape is laid out in memory first, so that a song it cannot hold
     // is refused before anything is written.
     PlayingTape tape;
@@ -238,8 +299,16 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (module) printConversion(console, converted);
     std::fflush(console);
 
-    // Every output is written whole before any comes into place.
-    for (const Output& output : outputs) {
+    // Every output is written whole before any comes into place; a roll of
+    // many pages comes into place replacementLimit outputs at a time, the
+    // audio and the tape with the first.
+    for (std::size_t written = 0; written < outputs.size(); ++written) {
+        const Output& output = outputs[written];
+        errno = 0;
+        if (written > 0 && written % replacementLimit == 0 && !context.placeOutputs(true)) {
+            const std::string why = reason(EIO);
+            return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
+        }
         const std::string shown = shownText(output.path, 200);
         errno = 0;
         const OutputMode mode = output.kind == OutputKind::Roll ? OutputMode::Text : OutputMode::Binary;
@@ -255,14 +324,15 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                 std::fflush(stream) != 0)
                 error = reason(EIO);
         } else if (output.kind == OutputKind::Roll) {
-            writePianoRoll(stream, song);
+            writePianoRoll(stream, song, listening, pages, output.page);
             if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason(EIO);
         } else {
             Progress progress{errors};
             const AudioFormat format =
-                audioFormatFor(audioFormatOf(output.path), renderedSamples(song, options.rate, options.loops));
+                audioFormatFor(audioFormatOf(output.path),
+                               renderedSamples(song, options.rate, options.loops, listening.from));
             error = writeAudio(stream, format, song, options.rate, options.loops,
-                               [&progress](double done) { progress(done); });
+                               [&progress](double done) { progress(done); }, listening);
         }
         errno = 0;
         if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
@@ -276,8 +346,12 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         const std::string why = reason(EIO);
         return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
     }
-    for (const Output& output : outputs)
-        std::fprintf(console, "%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what,
+    for (const Output& output : outputs) {
+        const std::string page = output.kind == OutputKind::Roll && pages.size() > 1
+                                     ? ", page " + std::to_string(output.page + 1) + " of " + std::to_string(pages.size())
+                                     : "";
+        std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
                      shownText(output.path, 200).c_str());
+    }
     return 0;
 }

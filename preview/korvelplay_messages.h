@@ -15,11 +15,12 @@ constexpr const char* cantCreate = "cannot create %s: %s";
 constexpr const char* cantWrite = "cannot write %s: %s";
 constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
+constexpr const char* noSuchPosition = "--from %s: the song has %s";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
-    korvelplayMessage::tapeRefused,
+    korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
 };
