@@ -16,6 +16,7 @@
 #include "korvelplay_messages.h"
 #include "output_replacement.h"
 #include "listening.h"
+#include "live_playback.h"
 #include "module_song.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
@@ -40,6 +41,7 @@ struct Options {
     int origin = defaultPlayerOrigin;
     std::string solo, mute;  // lists of parts: "1,3", "drums"
     std::string from;        // an order position in hex
+    bool play = false;
 };
 
 // Where a run prints and what it has made so far.
@@ -199,6 +201,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                            : "give an order position in hex, such as 0a";
             },
             "POS"));
+    app.add_flag("--play", options.play, "play the song through the sound server; the audio file only with -o");
     app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
@@ -214,7 +217,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
 
     const std::string shownSong = shownText(options.song, 200);
     std::vector<Output> outputs;
-    if (!options.noAudio)
+    if (!options.noAudio && (!options.play || !options.output.empty()))
         outputs.push_back({OutputKind::Audio, "the audio",
                            options.output.empty() ? defaultOutput(options.song) : options.output});
     if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
@@ -352,6 +355,13 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                                      : "";
         std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
                      shownText(output.path, 200).c_str());
+    }
+    if (options.play) {
+        std::fflush(console);
+        std::string why;
+        const Playback played = playSong(song, options.rate, options.loops, listening, errors, why);
+        if (played == Playback::Failed) return run.fail(1, korvelplayMessage::cantPlay, why.c_str());
+        if (played == Playback::Stopped) return 130;
     }
     return 0;
 }

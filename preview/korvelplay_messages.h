@@ -16,6 +16,7 @@ constexpr const char* cantWrite = "cannot write %s: %s";
 constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
 constexpr const char* noSuchPosition = "--from %s: the song has %s";
+constexpr const char* cantPlay = "cannot play through the sound server: %s";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {
@@ -23,4 +24,5 @@ constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
     korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
+    korvelplayMessage::cantPlay,
 };
