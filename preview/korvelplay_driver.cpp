@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdlib>
+#include <set>
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "korvelplay_messages.h"
 #include "output_replacement.h"
 #include "listening.h"
+#include "file_watch.h"
 #include "live_playback.h"
 #include "module_song.h"
 #include "piano_roll.h"
@@ -42,6 +45,7 @@ struct Options {
     std::string solo, mute;  // lists of parts: "1,3", "drums"
     std::string from;        // an order position in hex
     bool play = false;
+    bool watch = false;
 };
 
 // Where a run prints and what it has made so far.
@@ -165,6 +169,145 @@ std::string tapeName(const std::string& path) {
     return name.empty() ? "korvel" : name;
 }
 
+// Reads the song: a module, converted as the edition asked converts it, or
+// a song source. Gives 0, or the status of the error it printed.
+int readSong(const Options& options, const Run& run, Song& song, ModuleSong& converted, bool& module) {
+    const std::string shownSong = shownText(options.song, 200);
+    errno = 0;
+    std::FILE* in = run.context.openInput(options.song.c_str());
+    if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), reason(ENOENT));
+    // The first bytes tell a module from a song source.
+    std::uint8_t head[xm::idTextLength];
+    const std::size_t got = std::fread(head, 1, sizeof head, in);
+    if (std::ferror(in)) {
+        const std::string why = reason(EIO);
+        std::fclose(in);
+        return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
+    }
+    const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
+    module = hasModuleSignature({head, got});
+    if (module) {
+        if (asked == nullptr) {
+            std::fclose(in);
+            return run.fail(2, korvelplayMessage::moduleNeedsEdition, shownSong.c_str());
+        }
+        ModuleSource source;
+        source.in = in;
+        source.bytes.assign(head, head + got);
+        converted = songFromModule(source, options.song.c_str(), *asked);
+        std::fclose(in);
+        if (!converted.converted) {
+            std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
+            if (!message.empty() && message.back() == '\n') message.pop_back();
+            return run.fail(1, korvelplayMessage::moduleRefused, shownSong.c_str(), shownText(message, 200).c_str());
+        }
+        song = std::move(converted.song);
+    } else {
+        ParsedSong parsed =
+            readSongSource(in, shownSong, asked, std::string_view(reinterpret_cast<const char*>(head), got));
+        std::fclose(in);
+        if (!parsed.error.empty()) return run.fail(1, "%s", parsed.error.c_str());
+        song = std::move(parsed.song);
+    }
+    return 0;
+
+}
+
+// The report and the conversion's messages, as printed.
+std::string reportOf(const Song& song, bool module, const ModuleSong& converted) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) return "";
+    printSongReport(out, song);
+    if (module) printConversion(out, converted);
+    std::fclose(out);
+    std::string report(text, size);
+    std::free(text);
+    return report;
+}
+
+// What the new report says that the old did not, and the other way round:
+// the checks that appeared and went away.
+void printChanges(std::FILE* out, const std::string& shownSong, const std::string& before, const std::string& after) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> list;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            if (end > at) list.push_back(text.substr(at, end - at));
+        }
+        return list;
+    };
+    // The lines of one not in the other, in their order, each as often as
+    // it is missing.
+    const auto missing = [](const std::vector<std::string>& from, const std::vector<std::string>& other) {
+        std::multiset<std::string> left(other.begin(), other.end());
+        std::vector<std::string> unmatched;
+        for (const std::string& line : from) {
+            const auto found = left.find(line);
+            if (found == left.end())
+                unmatched.push_back(line);
+            else
+                left.erase(found);
+        }
+        return unmatched;
+    };
+    const std::vector<std::string> old = lines(before), now = lines(after);
+    const std::vector<std::string> gone = missing(old, now), added = missing(now, old);
+    std::fprintf(out, "\nkorvelplay: %s changed%s\n", shownSong.c_str(),
+                 gone.empty() && added.empty() ? "; the report says the same" : ":");
+    for (const std::string& line : gone) std::fprintf(out, "  - %s\n", line.c_str());
+    for (const std::string& line : added) std::fprintf(out, "  + %s\n", line.c_str());
+    std::fflush(out);
+}
+
+// --play and --watch after the first run: plays the song, or waits; with
+// --watch reads the song again whenever its file changes, prints what its
+// report says otherwise, and plays on with it. An error keeps the last good
+// song. Gives the exit status.
+int listen(const Options& options, const Run& run, const Song& first, const std::string& firstReport,
+           const Listening& listening) {
+    std::FILE* console = run.context.console;
+    const std::string shownSong = shownText(options.song, 200);
+    FileWatch watch;
+    if (options.watch) {
+        watch = startFileWatch(options.song);
+        if (watch.fd < 0) return run.fail(1, korvelplayMessage::cantWatch, shownSong.c_str(), reason(ENOSYS));
+        std::fprintf(console, "\nkorvelplay: watching %s; Ctrl-C stops\n", shownSong.c_str());
+        std::fflush(console);
+    }
+    // Two songs, so that the one playing stays whole while the next is read.
+    Song songs[2] = {first, {}};
+    int current = 0;
+    std::string report = firstReport;
+    const auto reload = [&]() -> const Song* {
+        Song& next = songs[1 - current];
+        ModuleSong converted;
+        bool module = false;
+        if (readSong(options, run, next, converted, module) != 0) return nullptr;
+        const std::string now = reportOf(next, module, converted);
+        printChanges(console, shownSong, report, now);
+        report = now;
+        current = 1 - current;
+        return &songs[current];
+    };
+    int status = 0;
+    if (options.play) {
+        const SongChanges changes{[&](int milliseconds) { return fileChanged(watch, milliseconds); }, reload};
+        std::string why;
+        const Playback played =
+            playSong(songs[0], options.rate, options.loops, listening, run.errors, why, options.watch ? &changes : nullptr);
+        if (played == Playback::Failed) status = run.fail(1, korvelplayMessage::cantPlay, why.c_str());
+        if (played == Playback::Stopped) status = 130;
+    } else {
+        for (;;)
+            if (fileChanged(watch, -1)) reload();
+    }
+    stopFileWatch(watch);
+    return status;
+}
+
 }  // namespace
 
 int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
@@ -202,6 +345,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             },
             "POS"));
     app.add_flag("--play", options.play, "play the song through the sound server; the audio file only with -o");
+    app.add_flag("--watch", options.watch, "keep running: read the song again whenever its file changes");
     app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
@@ -235,44 +379,10 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     };
     if (clashes() != 0) return 1;
 
-    errno = 0;
-    std::FILE* in = context.openInput(options.song.c_str());
-    if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), reason(ENOENT));
-    // The first bytes tell a module from a song source.
-    std::uint8_t head[xm::idTextLength];
-    const std::size_t got = std::fread(head, 1, sizeof head, in);
-    if (std::ferror(in)) {
-        const std::string why = reason(EIO);
-        std::fclose(in);
-        return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
-    }
-    const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
     Song song;
     ModuleSong converted;
-    const bool module = hasModuleSignature({head, got});
-    if (module) {
-        if (asked == nullptr) {
-            std::fclose(in);
-            return run.fail(2, korvelplayMessage::moduleNeedsEdition, shownSong.c_str());
-        }
-        ModuleSource source;
-        source.in = in;
-        source.bytes.assign(head, head + got);
-        converted = songFromModule(source, options.song.c_str(), *asked);
-        std::fclose(in);
-        if (!converted.converted) {
-            std::string message = converted.error.line.substr(converted.error.line.rfind("Error: ", 0) == 0 ? 7 : 0);
-            if (!message.empty() && message.back() == '\n') message.pop_back();
-            return run.fail(1, korvelplayMessage::moduleRefused, shownSong.c_str(), shownText(message, 200).c_str());
-        }
-        song = std::move(converted.song);
-    } else {
-        ParsedSong parsed =
-            readSongSource(in, shownSong, asked, std::string_view(reinterpret_cast<const char*>(head), got));
-        std::fclose(in);
-        if (!parsed.error.empty()) return run.fail(1, "%s", parsed.error.c_str());
-        song = std::move(parsed.song);
-    }
+    bool module = false;
+    if (const int status = readSong(options, run, song, converted, module); status != 0) return status;
 
     Listening listening;
     if (!listeningOf(options, song, listening))
@@ -298,8 +408,8 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
     }
 
-    printSongReport(console, song);
-    if (module) printConversion(console, converted);
+    const std::string report = reportOf(song, module, converted);
+    std::fputs(report.c_str(), console);
     std::fflush(console);
 
     // Every output is written whole before any comes into place; a roll of
@@ -356,12 +466,9 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
                      shownText(output.path, 200).c_str());
     }
-    if (options.play) {
+    if (options.play || options.watch) {
         std::fflush(console);
-        std::string why;
-        const Playback played = playSong(song, options.rate, options.loops, listening, errors, why);
-        if (played == Playback::Failed) return run.fail(1, korvelplayMessage::cantPlay, why.c_str());
-        if (played == Playback::Stopped) return 130;
+        return listen(options, run, song, report, listening);
     }
     return 0;
 }

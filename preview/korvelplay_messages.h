@@ -17,6 +17,7 @@ constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
 constexpr const char* noSuchPosition = "--from %s: the song has %s";
 constexpr const char* cantPlay = "cannot play through the sound server: %s";
+constexpr const char* cantWatch = "cannot watch %s for changes: %s";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {
@@ -24,5 +25,5 @@ constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
     korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
-    korvelplayMessage::cantPlay,
+    korvelplayMessage::cantPlay,        korvelplayMessage::cantWatch,
 };

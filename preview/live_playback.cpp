@@ -87,9 +87,9 @@ struct StatusLine {
 }  // namespace
 
 Playback playSong(const Song& song, int rate, int loops, const Listening& listening, std::FILE* errors,
-                  std::string& error) {
+                  std::string& error, const SongChanges* changes) {
 #ifndef KORVEL_HAVE_PULSE
-    (void)song, (void)rate, (void)loops, (void)listening, (void)errors;
+    (void)song, (void)rate, (void)loops, (void)listening, (void)errors, (void)changes;
     error = "this korvelplay is built without PulseAudio";
     return Playback::Failed;
 #else
@@ -116,29 +116,51 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
     sigaction(SIGINT, &stop, &oldInterrupt);
     sigaction(SIGTERM, &stop, &oldTerminate);
 
-    RowCursor cursor{&song, loops, 0, listening.from};
-    cursor.settle();
-    StatusLine status{errors, isatty(fileno(errors)) != 0, playedUnits(song, loops, listening.from)};
-    std::int64_t written = 0;
+    const Song* playing = &song;
+    Listening heardAs = listening;
     bool broken = false;
-    renderSong(
-        song, rate, loops,
-        [&](const std::int16_t* samples, std::size_t count) {
-            if (stopAsked != 0) return false;
-            if (pa_simple_write(server, samples, count * sizeof *samples, &reason) < 0) {
-                broken = true;
-                return false;
-            }
-            written += static_cast<std::int64_t>(count);
-            int ignored = 0;
-            const pa_usec_t latency = pa_simple_get_latency(server, &ignored);
-            const std::int64_t lag = static_cast<std::int64_t>(latency) * rate / 1000000;
-            const std::int64_t heard = (written > lag ? written - lag : 0) * timeUnitsPerSecond / rate;
-            cursor.advanceTo(heard);
-            status.show(cursor, heard);
-            return true;
-        },
-        {}, listening);
+    for (;;) {
+        RowCursor cursor{playing, loops, 0, heardAs.from};
+        cursor.settle();
+        StatusLine status{errors, isatty(fileno(errors)) != 0, playedUnits(*playing, loops, heardAs.from)};
+        std::int64_t written = 0;
+        const Song* next = nullptr;
+        const bool ended = renderSong(
+            *playing, rate, loops,
+            [&](const std::int16_t* samples, std::size_t count) {
+                if (stopAsked != 0) return false;
+                if (changes != nullptr && changes->changed(0)) {
+                    status.clear();
+                    next = changes->reload();
+                    if (next != nullptr) return false;
+                }
+                if (pa_simple_write(server, samples, count * sizeof *samples, &reason) < 0) {
+                    broken = true;
+                    return false;
+                }
+                written += static_cast<std::int64_t>(count);
+                int ignored = 0;
+                const pa_usec_t latency = pa_simple_get_latency(server, &ignored);
+                const std::int64_t lag = static_cast<std::int64_t>(latency) * rate / 1000000;
+                const std::int64_t heard = (written > lag ? written - lag : 0) * timeUnitsPerSecond / rate;
+                cursor.advanceTo(heard);
+                status.show(cursor, heard);
+                return true;
+            },
+            {}, heardAs);
+        status.clear();
+        if (broken || stopAsked != 0 || changes == nullptr) break;
+        if (next != nullptr) {
+            heardAs.from = !cursor.ended && cursor.position < next->order.size() ? cursor.position : 0;
+        } else if (ended) {
+            // The end: the next change plays from the start again.
+            while (stopAsked == 0 && next == nullptr)
+                if (changes->changed(100)) next = changes->reload();
+            heardAs.from = listening.from < (next != nullptr ? next->order.size() : 0) ? listening.from : 0;
+        }
+        if (next == nullptr) break;
+        playing = next;
+    }
     Playback result = Playback::Played;
     if (broken) {
         error = pa_strerror(reason);
@@ -151,7 +173,6 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
         result = Playback::Failed;
     }
     pa_simple_free(server);
-    status.clear();
     if (stopAsked != 0) result = Playback::Stopped;
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGTERM, &oldTerminate, nullptr);

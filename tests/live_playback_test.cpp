@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "external_tools.h"
+#include "generated_modules.h"
 #include "process_runner.h"
 #include "temp_dir.h"
+#include "worked_example.h"
 
 namespace {
 
@@ -34,12 +36,14 @@ struct Child {
     int out = -1;
 };
 
-Child start(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
+Child start(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+            bool withErrors = false) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeEnds[1], 1);
+        if (withErrors) dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -223,6 +227,56 @@ TEST(NoSoundServer, SaysSoInOneLine) {
     unsetenv("PULSE_SERVER");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvelplay: error: cannot play through the sound server: Connection refused\n");
+}
+
+// What a child printed, read until it holds text or ten seconds pass.
+bool readUntil(const Child& child, std::string& printed, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (printed.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{child.out, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+        char block[4096];
+        const ssize_t got = read(child.out, block, sizeof block);
+        if (got <= 0) return false;
+        printed.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// --watch while the module is rewritten: the report's changes follow each
+// whole file; a half-written one is an error, and the next whole one is
+// read again.
+TEST(Watch, FollowsTheModuleAsItIsRewritten) {
+    TempDir dir;
+    writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    Child watcher = start(korvelplay, {"song.xm", "--edition", "a", "--no-audio", "--watch"}, dir.path.string(), true);
+    ASSERT_GE(watcher.pid, 0);
+    std::string printed;
+    ASSERT_TRUE(readUntil(watcher, printed, "\nkorvelplay: watching song.xm; Ctrl-C stops\n")) << printed;
+    const std::string before = printed.substr(0, printed.find("\nkorvelplay: watching"));
+    EXPECT_NE(before.find("edition A: 2 order positions"), std::string::npos) << before;
+
+    const std::vector<std::uint8_t> typical = writeXmModule(typicalModule());
+    writeFile(dir.file("song.xm"), typical);
+    ASSERT_TRUE(readUntil(watcher, printed, "  + edition A: 20 order positions")) << printed;
+    const std::size_t changed = printed.find("\nkorvelplay: song.xm changed:\n");
+    ASSERT_NE(changed, std::string::npos) << printed;
+    EXPECT_NE(printed.find("  - edition A: 2 order positions", changed), std::string::npos) << printed;
+
+    // Half a module: the tracker has not finished writing it.
+    writeFile(dir.file("song.xm"), std::vector<std::uint8_t>(typical.begin(), typical.begin() + 100));
+    ASSERT_TRUE(readUntil(watcher, printed, "korvelplay: error: song.xm: ")) << printed;
+    const std::size_t error = printed.find("korvelplay: error: song.xm: ");
+    writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    ASSERT_TRUE(readUntil(watcher, printed, "  + edition A: 2 order positions")) << printed;
+    EXPECT_NE(printed.find("  - edition A: 20 order positions", error), std::string::npos) << printed;
+
+    int status = 0;
+    EXPECT_EQ(waitpid(watcher.pid, &status, WNOHANG), 0);  // still watching
+    kill(watcher.pid, SIGINT);
+    EXPECT_EQ(waitFor(watcher.pid), 128 + SIGINT);
+    close(watcher.out);
 }
 
 }  // namespace
