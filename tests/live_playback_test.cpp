@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -72,6 +73,21 @@ std::vector<short> readWav(const std::string& path) {
     sf_read_short(file, samples.data(), info.frames);
     sf_close(file);
     return samples;
+}
+
+// What a child printed, read until it holds text or ten seconds pass.
+bool readUntil(const Child& child, std::string& printed, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (printed.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{child.out, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+        char block[4096];
+        const ssize_t got = read(child.out, block, sizeof block);
+        if (got <= 0) return false;
+        printed.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
 }
 
 // Two patterns of four rows at #0800 (0.14 s a row) in edition A: tones in
@@ -219,6 +235,69 @@ TEST_F(SoundServer, CtrlCStopsTheSoundAtOnce) {
               after.size() - quiet);
 }
 
+// Ten patterns of four rows at #0800, pattern k holding value base + 4k in
+// channel 1: 0.5632 s a position.
+std::string steps(int base) {
+    std::string text = "module\n.loop\n";
+    for (int k = 0; k < 10; ++k) text += "\tdw .p0" + std::to_string(k) + "\n";
+    text += "\tdw 0\n\tdw .loop\n";
+    for (int k = 0; k < 10; ++k) {
+        char row[64];
+        std::snprintf(row, sizeof row, "\tdb     #%2.2x,#00,#00,#00,#00,#00,#00,#00\n", base + 4 * k);
+        text += ".p0" + std::to_string(k) + "\n\tdw #0800\n" + row + row + row + row + "\tdb #ff\n";
+    }
+    return text;
+}
+
+// --watch --play: a song saved while it plays goes on from the order
+// position playing, sounding as the file render of the new song from there.
+TEST_F(SoundServer, ASavedSongPlaysOnFromThePositionPlaying) {
+    writeFile(dir.file("new.asm"), steps(0x30));
+    for (int k = 0; k < 10; ++k)
+        ASSERT_EQ(runProcess(korvelplay, {"new.asm", "--from", std::to_string(k), "-o", "new" + std::to_string(k) + ".wav"},
+                             dir.path.string())
+                      .status,
+                  0);
+    writeFile(dir.file("song.asm"), steps(0x18));
+    ASSERT_EQ(runProcess(korvelplay, {"song.asm", "-o", "old.wav"}, dir.path.string()).status, 0);
+    Child player = start(korvelplay, {"song.asm", "--watch", "--play"}, dir.path.string());
+    ASSERT_GE(player.pid, 0);
+    std::string printed;
+    ASSERT_TRUE(readUntil(player, printed, "korvelplay: watching song.asm; Ctrl-C stops\n")) << printed;
+    recordingOf(rate * 3 / 2);
+    writeFile(dir.file("song.asm"), steps(0x30));
+    ASSERT_TRUE(readUntil(player, printed, "korvelplay: song.asm changed:\n")) << printed;
+    const std::vector<short> heard = recordingOf(rate * 4);
+    kill(player.pid, SIGINT);
+    EXPECT_EQ(waitFor(player.pid), 130);
+    close(player.out);
+
+    // Where the old song stops in the recording, and which position of the
+    // new one follows.
+    const std::vector<short> old = readWav(dir.file("old.wav"));
+    const std::size_t oldStart = firstSound(old), heardStart = firstSound(heard);
+    std::size_t same = 0;
+    while (heardStart + same < heard.size() && oldStart + same < old.size() &&
+           heard[heardStart + same] == old[oldStart + same])
+        ++same;
+    const std::size_t perPosition = static_cast<std::size_t>(rate) * 5632 / 10000;
+    ASSERT_GT(same, static_cast<std::size_t>(rate)) << "the old song did not play first";
+    int followed = -1;
+    for (int k = 0; k < 10 && followed < 0; ++k) {
+        const std::vector<short> next = readWav(dir.file("new" + std::to_string(k) + ".wav"));
+        const std::size_t from = firstSound(next);
+        ASSERT_GT(next.size(), from + static_cast<std::size_t>(rate) / 5);
+        const auto at = std::search(heard.begin() + static_cast<std::ptrdiff_t>(heardStart + same), heard.end(),
+                                    next.begin() + static_cast<std::ptrdiff_t>(from),
+                                    next.begin() + static_cast<std::ptrdiff_t>(from) + rate / 5);
+        if (at != heard.end()) followed = k;
+    }
+    // The position heard when the save was read: the old song's last
+    // samples were still a tenth of a second or so behind.
+    const int playing = static_cast<int>((oldStart + same) / perPosition);
+    EXPECT_TRUE(followed == playing || followed == playing - 1) << followed << " after " << playing;
+}
+
 TEST(NoSoundServer, SaysSoInOneLine) {
     TempDir dir;
     writeFile(dir.file("song.asm"), song);
@@ -227,21 +306,6 @@ TEST(NoSoundServer, SaysSoInOneLine) {
     unsetenv("PULSE_SERVER");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvelplay: error: cannot play through the sound server: Connection refused\n");
-}
-
-// What a child printed, read until it holds text or ten seconds pass.
-bool readUntil(const Child& child, std::string& printed, const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (printed.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd ready{child.out, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
-        char block[4096];
-        const ssize_t got = read(child.out, block, sizeof block);
-        if (got <= 0) return false;
-        printed.append(block, static_cast<std::size_t>(got));
-    }
-    return true;
 }
 
 // --watch while the module is rewritten: the report's changes follow each
