@@ -122,7 +122,9 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
     for (;;) {
         RowCursor cursor{playing, loops, 0, heardAs.from};
         cursor.settle();
-        StatusLine status{errors, isatty(fileno(errors)) != 0, playedUnits(*playing, loops, heardAs.from)};
+        // The status shows the time from the song's start.
+        const std::int64_t before = sectionUnits(*playing, 0) - sectionUnits(*playing, heardAs.from);
+        StatusLine status{errors, isatty(fileno(errors)) != 0, before + playedUnits(*playing, loops, heardAs.from)};
         std::int64_t written = 0;
         const Song* next = nullptr;
         const bool ended = renderSong(
@@ -144,7 +146,7 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
                 const std::int64_t lag = static_cast<std::int64_t>(latency) * rate / 1000000;
                 const std::int64_t heard = (written > lag ? written - lag : 0) * timeUnitsPerSecond / rate;
                 cursor.advanceTo(heard);
-                status.show(cursor, heard);
+                status.show(cursor, before + heard);
                 return true;
             },
             {}, heardAs);
