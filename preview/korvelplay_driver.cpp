@@ -4,10 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdlib>
-#include <set>
 #include <cstdarg>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,11 +15,10 @@
 #include "audio_file.h"
 #include "audio_renderer.h"
 #include "korvelplay_messages.h"
-#include "output_replacement.h"
+#include "listen_loop.h"
 #include "listening.h"
-#include "file_watch.h"
-#include "live_playback.h"
 #include "module_song.h"
+#include "output_replacement.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
 #include "same_output_file.h"
@@ -227,87 +225,6 @@ std::string reportOf(const Song& song, bool module, const ModuleSong& converted)
     return report;
 }
 
-// What the new report says that the old did not, and the other way round:
-// the checks that appeared and went away.
-void printChanges(std::FILE* out, const std::string& shownSong, const std::string& before, const std::string& after) {
-    const auto lines = [](const std::string& text) {
-        std::vector<std::string> list;
-        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-            end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            if (end > at) list.push_back(text.substr(at, end - at));
-        }
-        return list;
-    };
-    // The lines of one not in the other, in their order, each as often as
-    // it is missing.
-    const auto missing = [](const std::vector<std::string>& from, const std::vector<std::string>& other) {
-        std::multiset<std::string> left(other.begin(), other.end());
-        std::vector<std::string> unmatched;
-        for (const std::string& line : from) {
-            const auto found = left.find(line);
-            if (found == left.end())
-                unmatched.push_back(line);
-            else
-                left.erase(found);
-        }
-        return unmatched;
-    };
-    const std::vector<std::string> old = lines(before), now = lines(after);
-    const std::vector<std::string> gone = missing(old, now), added = missing(now, old);
-    std::fprintf(out, "\nkorvelplay: %s changed%s\n", shownSong.c_str(),
-                 gone.empty() && added.empty() ? "; the report says the same" : ":");
-    for (const std::string& line : gone) std::fprintf(out, "  - %s\n", line.c_str());
-    for (const std::string& line : added) std::fprintf(out, "  + %s\n", line.c_str());
-    std::fflush(out);
-}
-
-// --play and --watch after the first run: plays the song, or waits; with
-// --watch reads the song again whenever its file changes, prints what its
-// report says otherwise, and plays on with it. An error keeps the last good
-// song. Gives the exit status.
-int listen(const Options& options, const Run& run, const Song& first, const std::string& firstReport,
-           const Listening& listening) {
-    std::FILE* console = run.context.console;
-    const std::string shownSong = shownText(options.song, 200);
-    FileWatch watch;
-    if (options.watch) {
-        watch = startFileWatch(options.song);
-        if (watch.fd < 0) return run.fail(1, korvelplayMessage::cantWatch, shownSong.c_str(), reason(ENOSYS));
-        std::fprintf(console, "\nkorvelplay: watching %s; Ctrl-C stops\n", shownSong.c_str());
-        std::fflush(console);
-    }
-    // Two songs, so that the one playing stays whole while the next is read.
-    Song songs[2] = {first, {}};
-    int current = 0;
-    std::string report = firstReport;
-    const auto reload = [&]() -> const Song* {
-        Song& next = songs[1 - current];
-        ModuleSong converted;
-        bool module = false;
-        if (readSong(options, run, next, converted, module) != 0) return nullptr;
-        const std::string now = reportOf(next, module, converted);
-        printChanges(console, shownSong, report, now);
-        report = now;
-        current = 1 - current;
-        return &songs[current];
-    };
-    int status = 0;
-    if (options.play) {
-        const SongChanges changes{[&](int milliseconds) { return fileChanged(watch, milliseconds); }, reload};
-        std::string why;
-        const Playback played =
-            playSong(songs[0], options.rate, options.loops, listening, run.errors, why, options.watch ? &changes : nullptr);
-        if (played == Playback::Failed) status = run.fail(1, korvelplayMessage::cantPlay, why.c_str());
-        if (played == Playback::Stopped) status = 130;
-    } else {
-        for (;;)
-            if (fileChanged(watch, -1)) reload();
-    }
-    stopFileWatch(watch);
-    return status;
-}
-
 }  // namespace
 
 int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
@@ -468,7 +385,14 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     }
     if (options.play || options.watch) {
         std::fflush(console);
-        return listen(options, run, song, report, listening);
+        const ListenRequest request{options.song, options.play, options.watch, options.rate, options.loops, listening};
+        return listen(request, song, report, console, errors, [&](Song& next, std::string& nextReport) {
+            ModuleSong nextConverted;
+            bool nextModule = false;
+            if (readSong(options, run, next, nextConverted, nextModule) != 0) return false;
+            nextReport = reportOf(next, nextModule, nextConverted);
+            return true;
+        });
     }
     return 0;
 }
