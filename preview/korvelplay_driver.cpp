@@ -208,7 +208,6 @@ int readSong(const Options& options, const Run& run, Song& song, ModuleSong& con
         song = std::move(parsed.song);
     }
     return 0;
-
 }
 
 // The report and the conversion's messages, as printed.
@@ -276,7 +275,6 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         return run.fail(2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
     }
 
-    const std::string shownSong = shownText(options.song, 200);
     std::vector<Output> outputs;
     if (!options.noAudio && (!options.play || !options.output.empty()))
         outputs.push_back({OutputKind::Audio, "the audio",
@@ -303,7 +301,8 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
 
     Listening listening;
     if (!listeningOf(options, song, listening))
-        return run.fail(1, korvelplayMessage::noSuchPosition, options.from.c_str(), counted(song.order.size(), "order position").c_str());
+        return run.fail(1, korvelplayMessage::noSuchPosition, options.from.c_str(),
+                        counted(song.order.size(), "order position").c_str());
     // A long roll is drawn in pages, each a file of its own.
     const std::vector<RollPage> pages = pianoRollPages(song, listening);
     if (!options.roll.empty() && pages.size() > 1) {
