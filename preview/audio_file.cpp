@@ -54,8 +54,8 @@ AudioFormat audioFormatFor(AudioFormat named, std::int64_t samples) {
 }
 
 std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int rate, int loops,
-                       const std::function<void(double done)>& progress) {
-    if (format == AudioFormat::Wav) return writeWav(out, song, rate, loops, progress);
+                       const std::function<void(double done)>& progress, const Listening& listening) {
+    if (format == AudioFormat::Wav) return writeWav(out, song, rate, loops, progress, listening);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -70,7 +70,7 @@ std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int
         [sound](const std::int16_t* samples, std::size_t count) {
             return sf_write_short(sound, samples, static_cast<sf_count_t>(count)) == static_cast<sf_count_t>(count);
         },
-        progress);
+        progress, listening);
     const int writeError = errno;
     const bool closed = sf_close(sound) == 0 && std::fflush(out) == 0 && std::ferror(out) == 0;
     if (rendered && closed) return "";

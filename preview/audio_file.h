@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "listening.h"
 #include "song.h"
 
 enum class AudioFormat { Wav, Rf64, Flac };
@@ -22,4 +23,4 @@ AudioFormat audioFormatFor(AudioFormat named, std::int64_t samples);
 // Renders the song onto out in that format. Gives an error text, empty on
 // success; the caller still closes the stream and checks that close.
 std::string writeAudio(std::FILE* out, AudioFormat format, const Song& song, int rate, int loops,
-                       const std::function<void(double done)>& progress);
+                       const std::function<void(double done)>& progress, const Listening& listening = {});

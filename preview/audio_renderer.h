@@ -9,15 +9,18 @@
 #include <functional>
 
 #include "band_limited_steps.h"
+#include "listening.h"
 #include "song.h"
 
 // Renders loops passes as forEachPlayedPattern walks them at rate samples a
 // second: renderedSamples samples, sample n at n / rate seconds from the
 // player's first OUT. Gives false when the sink refused a block. progress,
 // when given, is told the share done from time to time.
+// What the listening silences plays nothing, and the first pass starts at
+// its first position.
 bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
-                const std::function<void(double done)>& progress = {});
+                const std::function<void(double done)>& progress = {}, const Listening& listening = {});
 
 // The number of samples renderSong gives: the sample nearest the end of the
 // song's time as song_timing.h counts it.
-std::int64_t renderedSamples(const Song& song, int rate, int loops);
+std::int64_t renderedSamples(const Song& song, int rate, int loops, std::size_t from = 0);

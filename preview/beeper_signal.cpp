@@ -20,7 +20,7 @@ constexpr std::uint8_t octaveUp[16] = {16, 16, 16, 24, 16, 20, 24, 28, 16, 18, 2
 bool nextPattern(BeeperSignal& signal) {
     const Song& song = *signal.song;
     for (std::size_t tried = 0; tried <= song.order.size() + 1; ++tried) {
-        signal.position = signal.position == noPosition ? 0 : signal.position + 1;
+        signal.position = signal.position == noPosition ? signal.listening.from : signal.position + 1;
         if (signal.position >= song.order.size()) {
             if (++signal.pass >= signal.loops) return false;
             signal.position = song.loopPosition;
@@ -98,6 +98,16 @@ void write(BeeperSignal& signal, std::uint64_t tstate, std::uint8_t level) {
     signal.pending[signal.pendingCount++] = {tstate, level};
 }
 
+// What a channel's slot writes: its level, or 0 for a silenced channel,
+// as the slot of a channel that plays value 0 does.
+std::uint8_t slotLevel(const BeeperSignal& signal, std::size_t channel) {
+    return heard(signal.listening, 1u << channel) ? signal.channels[channel].level : 0;
+}
+
+std::uint8_t drumSlotLevel(const BeeperSignal& signal) {
+    return heard(signal.listening, drumsBit) ? signal.drumLevel : 0;
+}
+
 // The control slot's drum step: the level it sounds next time.
 void stepDrum(BeeperSignal& signal) {
     if (signal.drum == noDrum || signal.drumStep >= signal.drums[signal.drum].size()) {
@@ -110,10 +120,10 @@ void stepDrum(BeeperSignal& signal) {
 void plainFrame(BeeperSignal& signal) {
     const std::uint64_t start = signal.frameStart;
     for (std::size_t c = 0; c < 8; ++c) {
-        write(signal, start + c * channelSlotTstates, signal.channels[c].level);
+        write(signal, start + c * channelSlotTstates, slotLevel(signal, c));
         moveOn(signal.channels[c]);
     }
-    write(signal, start + 8 * channelSlotTstates, signal.drumLevel);
+    write(signal, start + 8 * channelSlotTstates, drumSlotLevel(signal));
     stepDrum(signal);
     signal.rowTime -= 4;
     signal.applyNext = signal.rowTime <= 0;
@@ -124,10 +134,10 @@ void applyFrame(BeeperSignal& signal) {
     const std::uint64_t start = signal.frameStart;
     const PlayerRow row = signal.next;
     for (std::size_t c = 0; c < 8; ++c) {
-        write(signal, start + c * applySlotTstates, signal.channels[c].level);
+        write(signal, start + c * applySlotTstates, slotLevel(signal, c));
         takeValue(signal.channels[c], row.values == noValues ? 0 : signal.bytes[row.values + c]);
     }
-    write(signal, start + 8 * applySlotTstates, signal.drumLevel);
+    write(signal, start + 8 * applySlotTstates, drumSlotLevel(signal));
     if (row.drum >= 0) {
         signal.drum = static_cast<std::size_t>(row.drum);
         signal.drumStep = 0;
@@ -141,10 +151,11 @@ void applyFrame(BeeperSignal& signal) {
 
 }  // namespace
 
-BeeperSignal startSignal(const Song& song, int loops) {
+BeeperSignal startSignal(const Song& song, int loops, const Listening& listening) {
     BeeperSignal signal{};
     signal.song = &song;
     signal.loops = loops;
+    signal.listening = listening;
     for (const SongPattern& pattern : song.patterns) {
         signal.patternStart.push_back(signal.bytes.size());
         signal.bytes.push_back(static_cast<std::uint8_t>(pattern.tempoWord & 0xFFu));

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "listening.h"
 #include "song.h"
 
 struct BeeperEdge {
@@ -56,6 +57,7 @@ struct PlayerRow {
 struct BeeperSignal {
     const Song* song;
     int loops;
+    Listening listening;  // a silenced channel's slot, and a silenced drum's, write 0
     std::vector<std::uint8_t> bytes;        // every pattern as assembled, in source order
     std::vector<std::size_t> patternStart;  // where each pattern's tempo word is in bytes
     std::vector<std::uint8_t> drums[8];     // each drum's steps, the player's own table
@@ -83,8 +85,8 @@ struct BeeperSignal {
 constexpr std::size_t noValues = static_cast<std::size_t>(-1);
 
 // loops passes as forEachPlayedPattern walks them: the order list once,
-// then the loop section again.
-BeeperSignal startSignal(const Song& song, int loops);
+// from the listening's first position, then the loop section again.
+BeeperSignal startSignal(const Song& song, int loops, const Listening& listening = {});
 
 // Up to max more edges into into; 0 at the end of the signal.
 std::size_t nextEdges(BeeperSignal& signal, BeeperEdge* into, std::size_t max);

@@ -4,8 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,8 +15,11 @@
 #include "audio_file.h"
 #include "audio_renderer.h"
 #include "korvelplay_messages.h"
+#include "listen_loop.h"
+#include "listening.h"
 #include "module_report.h"
 #include "module_song.h"
+#include "output_replacement.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
 #include "same_output_file.h"
@@ -37,10 +41,15 @@ struct Options {
     int rate = 44100;
     std::string tape;
     int origin = defaultPlayerOrigin;
+    std::string solo, mute;  // lists of parts: "1,3", "drums"
+    std::string from;        // an order position in hex
+    bool play = false;
+    bool watch = false;
 };
 
-// Where a run prints its errors.
+// Where a run prints and what it has made so far.
 struct Run {
+    const RunContext& context;
     std::FILE* errors;
 
     // Prints one of korvelplay's messages; gives status.
@@ -93,58 +102,35 @@ struct Output {
     OutputKind kind;
     const char* what;  // as the report names it: "the audio"
     std::string path;
+    std::size_t page = 0;  // the roll's page it holds
 };
 
-}  // namespace
+// The name of page number (from 1) of a roll of several: "roll.svg" gives
+// "roll-2.svg".
+std::string pageName(const std::string& roll, std::size_t number) {
+    const std::size_t slash = roll.find_last_of('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = roll.find_last_of('.');
+    const std::size_t stem = dot != std::string::npos && dot > name ? dot : roll.size();
+    return roll.substr(0, stem) + "-" + std::to_string(number) + roll.substr(stem);
+}
 
-int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
-    const Run run{errors};
-    std::FILE* console = context.console;
-    Options options;
-    CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
-    app.add_option("SONG", options.song, "a song source that xm2korvel wrote, or an XM module")->required();
-    app.add_option("--edition", options.edition, "a or b: the edition to convert an XM module with (required for one)")
-        ->check(CLI::IsMember({"a", "b"}));
-    app.add_option("-o", options.output, "the audio file (default: SONG with .wav for its extension); .flac for FLAC");
-    app.add_flag("--no-audio", options.noAudio, "only the report");
-    app.add_option("--roll", options.roll, "also draw the piano roll into this SVG file");
-    app.add_option("--loops", options.loops, "play the order list once, then the loop section N - 1 more times")
-        ->check(CLI::Range(1, 1000));
-    app.add_option("--rate", options.rate, "samples per second, 8000 to 192000")->check(CLI::Range(8000, 192000));
-    app.add_option("--tap", options.tape, "also write a tape that plays the song on a 48K Spectrum: a loader and the player");
-    app.add_option("--org", options.origin, "the address the tape's player and song load at, 32768 to 65535 (default 32768)")
-        ->check(CLI::Range(0, 65535));
-    app.set_version_flag("--version", version);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), console);
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        std::fprintf(console, "%s\n", version);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return run.fail(2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
-    }
+// The listening of --solo, --mute and --from, whose lists the command
+// line has checked; false for a position the song has not.
+bool listeningOf(const Options& options, const Song& song, Listening& listening) {
+    unsigned parts = 0;
+    if (!options.solo.empty() && parsePartList(options.solo, parts)) listening.silenced = everyPart & ~parts;
+    if (!options.mute.empty() && parsePartList(options.mute, parts)) listening.silenced |= parts;
+    listening.from = options.from.empty() ? 0 : std::stoul(options.from, nullptr, 16);
+    return listening.from < song.order.size() || (options.from.empty() && song.order.empty());
+}
 
+// Reads the song: a module, converted as the edition asked converts it, or
+// a song source. Gives 0, or the status of the error it printed.
+int readSong(const Options& options, const Run& run, Song& song, ModuleSong& converted, bool& module) {
     const std::string shownSong = shownText(options.song, 200);
-    std::vector<Output> outputs;
-    if (!options.noAudio)
-        outputs.push_back({OutputKind::Audio, "the audio",
-                           options.output.empty() ? defaultOutput(options.song) : options.output});
-    if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
-    if (!options.tape.empty()) outputs.push_back({OutputKind::Tape, "the tape", options.tape});
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
-            return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
-        for (std::size_t j = 0; j < i; ++j)
-            if (sameOutputFile(outputs[i].path.c_str(), outputs[j].path.c_str()))
-                return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
-                                shownText(outputs[i].path, 200).c_str());
-    }
-
     errno = 0;
-    std::FILE* in = context.openInput(options.song.c_str());
+    std::FILE* in = run.context.openInput(options.song.c_str());
     if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), reason(ENOENT));
     // The first bytes tell a module from a song source.
     std::uint8_t head[xm::idTextLength];
@@ -155,9 +141,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
     }
     const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
-    Song song;
-    ModuleSong converted;
-    const bool module = hasModuleSignature({head, got});
+    module = hasModuleSignature({head, got});
     if (module) {
         if (asked == nullptr) {
             std::fclose(in);
@@ -180,6 +164,117 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         if (!parsed.error.empty()) return run.fail(1, "%s", parsed.error.c_str());
         song = std::move(parsed.song);
     }
+    return 0;
+}
+
+// The report and the conversion's messages, as printed.
+std::string reportOf(const Song& song, bool module, const ModuleSong& converted) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) return "";
+    printSongReport(out, song);
+    if (module) printModuleReport(out, converted);
+    std::fclose(out);
+    std::string report(text, size);
+    std::free(text);
+    return report;
+}
+
+}  // namespace
+
+int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
+    const Run run{context, errors};
+    std::FILE* console = context.console;
+    Options options;
+    CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
+    app.add_option("SONG", options.song, "a song source that xm2korvel wrote, or an XM module")->required();
+    app.add_option("--edition", options.edition, "a or b: the edition to convert an XM module with (required for one)")
+        ->check(CLI::IsMember({"a", "b"}));
+    app.add_option("-o", options.output, "the audio file (default: SONG with .wav for its extension); .flac for FLAC");
+    app.add_flag("--no-audio", options.noAudio, "only the report");
+    app.add_option("--roll", options.roll, "also draw the piano roll into this SVG file");
+    app.add_option("--loops", options.loops, "play the order list once, then the loop section N - 1 more times")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--rate", options.rate, "samples per second, 8000 to 192000")->check(CLI::Range(8000, 192000));
+    app.add_option("--tap", options.tape, "also write a tape that plays the song on a 48K Spectrum: a loader and the player");
+    app.add_option("--org", options.origin, "the address the tape's player and song load at, 32768 to 65535 (default 32768)")
+        ->check(CLI::Range(0, 65535));
+    const CLI::Validator partList(
+        [](std::string& text) {
+            unsigned parts = 0;
+            return parsePartList(text, parts) ? std::string() : "name channels 1 to 8 and drums, such as 1,3 or drums";
+        },
+        "LIST");
+    app.add_option("--solo", options.solo, "hear only these channels, 1 to 8 and drums, such as 1,3")->check(partList);
+    app.add_option("--mute", options.mute, "silence these channels, 1 to 8 and drums, such as 2,drums")->check(partList);
+    app.add_option("--from", options.from, "start at this order position, in hex as the report shows it")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return !text.empty() && text.size() <= 4 &&
+                               text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos
+                           ? std::string()
+                           : "give an order position in hex, such as 0a";
+            },
+            "POS"));
+    app.add_flag("--play", options.play, "play the song through the sound server; the audio file only with -o");
+    app.add_flag("--watch", options.watch, "keep running: read the song again whenever its file changes");
+    app.set_version_flag("--version", version);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), console);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::fprintf(console, "%s\n", version);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return run.fail(2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
+    }
+
+    std::vector<Output> outputs;
+    if (!options.noAudio && (!options.play || !options.output.empty()))
+        outputs.push_back({OutputKind::Audio, "the audio",
+                           options.output.empty() ? defaultOutput(options.song) : options.output});
+    if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
+    if (!options.tape.empty()) outputs.push_back({OutputKind::Tape, "the tape", options.tape});
+    const auto clashes = [&]() {
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
+                return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
+            for (std::size_t j = 0; j < i; ++j)
+                if (sameOutputFile(outputs[i].path.c_str(), outputs[j].path.c_str()))
+                    return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
+                                    shownText(outputs[i].path, 200).c_str());
+        }
+        return 0;
+    };
+    if (clashes() != 0) return 1;
+
+    Song song;
+    ModuleSong converted;
+    bool module = false;
+    if (const int status = readSong(options, run, song, converted, module); status != 0) return status;
+
+    Listening listening;
+    if (!listeningOf(options, song, listening))
+        return run.fail(1, korvelplayMessage::noSuchPosition, shownText(options.from, 40).c_str(),
+                        counted(song.order.size(), "order position").c_str());
+    // A long roll is drawn in pages, each a file of its own.
+    const std::vector<RollPage> pages = pianoRollPages(song, listening);
+    if (!options.roll.empty() && pages.size() > 1) {
+        std::vector<Output> paged;
+        for (const Output& output : outputs)
+            if (output.kind != OutputKind::Roll) paged.push_back(output);
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            paged.push_back({OutputKind::Roll, "the piano roll", pageName(options.roll, page + 1), page});
+        outputs = std::move(paged);
+        if (clashes() != 0) return 1;
+        // All of a run's outputs come into place together, or none does.
+        if (outputs.size() > static_cast<std::size_t>(replacementLimit))
+            return run.fail(1, korvelplayMessage::rollTooLong, counted(pages.size(), "page").c_str(),
+                            std::to_string(replacementLimit - (outputs.size() - pages.size())).c_str());
+    }
 
     // The tape is laid out in memory first, so that a song it cannot hold
     // is refused before anything is written.
@@ -190,8 +285,8 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
     }
 
-    printSongReport(console, song);
-    if (module) printModuleReport(console, converted);
+    const std::string report = reportOf(song, module, converted);
+    std::fputs(report.c_str(), console);
     std::fflush(console);
 
     // Every output is written whole before any comes into place.
@@ -211,14 +306,15 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                 std::fflush(stream) != 0)
                 error = reason(EIO);
         } else if (output.kind == OutputKind::Roll) {
-            writePianoRoll(stream, song);
+            writePianoRoll(stream, song, listening, pages, output.page);
             if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason(EIO);
         } else {
             Progress progress{errors};
             const AudioFormat format =
-                audioFormatFor(audioFormatOf(output.path), renderedSamples(song, options.rate, options.loops));
+                audioFormatFor(audioFormatOf(output.path),
+                               renderedSamples(song, options.rate, options.loops, listening.from));
             error = writeAudio(stream, format, song, options.rate, options.loops,
-                               [&progress](double done) { progress(done); });
+                               [&progress](double done) { progress(done); }, listening);
         }
         errno = 0;
         if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
@@ -232,8 +328,23 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         const std::string why = reason(EIO);
         return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
     }
-    for (const Output& output : outputs)
-        std::fprintf(console, "%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what,
+    for (const Output& output : outputs) {
+        const std::string page = output.kind == OutputKind::Roll && pages.size() > 1
+                                     ? ", page " + std::to_string(output.page + 1) + " of " + std::to_string(pages.size())
+                                     : "";
+        std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
                      shownText(output.path, 200).c_str());
+    }
+    if (options.play || options.watch) {
+        std::fflush(console);
+        const ListenRequest request{options.song, options.play, options.watch, options.rate, options.loops, listening};
+        return listen(request, song, report, console, errors, [&](Song& next, std::string& nextReport) {
+            ModuleSong nextConverted;
+            bool nextModule = false;
+            if (readSong(options, run, next, nextConverted, nextModule) != 0) return false;
+            nextReport = reportOf(next, nextModule, nextConverted);
+            return true;
+        });
+    }
     return 0;
 }

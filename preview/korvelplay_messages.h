@@ -15,11 +15,17 @@ constexpr const char* cantCreate = "cannot create %s: %s";
 constexpr const char* cantWrite = "cannot write %s: %s";
 constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
+constexpr const char* noSuchPosition = "--from %s: the song has %s";
+constexpr const char* cantPlay = "cannot play through the sound server: %s";
+constexpr const char* cantWatch = "cannot watch %s for changes: %s";
+constexpr const char* rollTooLong =
+    "the piano roll would take %s, and at most %s can be written together: draw part of it with --from";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
-    korvelplayMessage::tapeRefused,
+    korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
+    korvelplayMessage::cantPlay,        korvelplayMessage::cantWatch,       korvelplayMessage::rollTooLong,
 };

@@ -3,106 +3,277 @@
 #include <algorithm>
 #include <array>
 #include <set>
-#include <vector>
+#include <string>
 
 #include "song_report.h"
 #include "song_timing.h"
 
 namespace {
 
-constexpr double semitoneHeight = 6.0;
-constexpr double margin = 48.0;  // left, for the note names
-constexpr double drumLane = 18.0;
+constexpr double perSecond = 40.0;          // pixels
+constexpr double semitoneHeight = 10.0;
+constexpr double left = 64.0;               // the note and drum names
+constexpr double right = 16.0;
+constexpr double shortestRoll = 720.0;      // the roll of a short song is stretched to this
+constexpr double drumLaneHeight = 12.0;
+constexpr double headingHeight = 22.0, legendHeight = 40.0, positionsHeight = 34.0, axisHeight = 28.0;
+constexpr std::int64_t pageUnits = 120 * timeUnitsPerSecond;
+constexpr long pageElements = 20000;  // notes and drums a page holds at most
 const char* const channelColours[toneChannels] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",
-                                       "#911eb4", "#42d4f4", "#f032e6", "#9a6324"};
+                                                  "#911eb4", "#0fa3b1", "#f032e6", "#9a6324"};
+const char* const silencedColour = "#c8c8c8";
+const char* const drumKeys[drumCount] = {"C-4", "D-4", "E-4", "F-4", "G-4", "A-4", "B-4", "C-5"};
+
+// Each row the pass plays, in order: its order position, its pattern, its
+// row (for a pattern without rows, its one silent row, with no SongRow)
+// and its start. Gives the pass's length.
+template <typename Visit>
+std::int64_t forEachPlayedRow(const Song& song, std::size_t from, Visit&& visit) {
+    std::int64_t time = 0;
+    forEachPlayedPattern(
+        song, 1,
+        [&](std::size_t position, const SongPattern& pattern) {
+            const std::int64_t row = rowUnits(pattern.tempoWord);
+            for (std::size_t r = 0; r < playedRows(pattern); ++r, time += row)
+                visit(position, pattern, r, time, r < pattern.rows.size() ? &pattern.rows[r] : nullptr);
+            return true;
+        },
+        from);
+    return time;
+}
+
+std::uint8_t valueOf(const SongRow* row, std::size_t channel) { return row == nullptr ? 0 : row->values[channel]; }
+
+std::string hex2(std::size_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%2.2zx", value);
+    return text;
+}
+
+// Text as SVG holds it.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+// M:SS on the axis.
+std::string minutesSeconds(std::int64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+// The note a channel holds, from the row that started it.
+struct Held {
+    std::uint8_t value = 0;
+    std::int64_t since = 0;
+    std::size_t position = 0;
+    const SongPattern* pattern = nullptr;
+    std::size_t row = 0;
+};
 
 }  // namespace
 
-void writePianoRoll(std::FILE* out, const Song& song) {
-    const std::int64_t total = playedUnits(song, 1);
+std::vector<RollPage> pianoRollPages(const Song& song, const Listening& listening) {
+    std::vector<RollPage> pages{{0, 0}};
+    long elements = 0;
+    std::array<std::uint8_t, toneChannels> held{};
+    const std::int64_t total = forEachPlayedRow(
+        song, listening.from,
+        [&](std::size_t, const SongPattern& pattern, std::size_t, std::int64_t time, const SongRow* row) {
+            long added = row != nullptr && row->hasDrum ? 1 : 0;
+            for (std::size_t c = 0; c < toneChannels; ++c) {
+                if (valueOf(row, c) != held[c] && valueOf(row, c) != 0) ++added;
+                held[c] = valueOf(row, c);
+            }
+            const std::int64_t end = time + rowUnits(pattern.tempoWord);
+            if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
+                pages.back().end = time;
+                pages.push_back({time, 0});
+                elements = 0;
+                // The notes held into a new page are drawn on it again.
+                for (std::size_t c = 0; c < toneChannels; ++c) added += held[c] != 0 ? 1 : 0;
+            }
+            elements += added;
+        });
+    pages.back().end = total;
+    return pages;
+}
+
+void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening, const std::vector<RollPage>& pages,
+                    std::size_t index) {
+    const RollPage page = pages[index];
     int lowest = 200, highest = 0;
-    forEachPlayedPattern(song, 1, [&](std::size_t, const SongPattern& pattern) {
-        for (const SongRow& row : pattern.rows)
-            for (std::uint8_t value : row.values)
-                if (value != 0) {
-                    lowest = std::min(lowest, notePitch(value));
-                    highest = std::max(highest, notePitch(value));
-                }
-        return true;
+    forEachPlayedRow(song, listening.from, [&](std::size_t, const SongPattern&, std::size_t, std::int64_t, const SongRow* row) {
+        for (std::size_t c = 0; c < toneChannels; ++c)
+            if (valueOf(row, c) != 0) {
+                lowest = std::min(lowest, notePitch(valueOf(row, c)));
+                highest = std::max(highest, notePitch(valueOf(row, c)));
+            }
     });
     if (highest < lowest) lowest = highest = 60;
-    const double seconds = static_cast<double>(total) / timeUnitsPerSecond;
-    double perSecond = 24.0;  // pixels
-    if (seconds * perSecond > 30000.0) perSecond = 30000.0 / seconds;
-    if (seconds > 0 && seconds * perSecond < 600.0) perSecond = 600.0 / seconds;
-    const double width = margin + seconds * perSecond + 8.0;
+    lowest -= lowest % 12;  // whole octaves, each named at its C
+    highest += 11 - highest % 12;
+
+    const double seconds = static_cast<double>(page.end - page.start) / timeUnitsPerSecond;
+    const double scale = seconds > 0 && seconds * perSecond < shortestRoll ? shortestRoll / seconds : perSecond;
+    const double rollWidth = std::max(seconds * scale, shortestRoll);
+    const double width = left + rollWidth + right;
+    const double legendTop = headingHeight, positionsTop = legendTop + legendHeight;
+    const double top = positionsTop + positionsHeight;
     const double rollHeight = (highest - lowest + 1) * semitoneHeight;
-    const double top = 16.0;
-    const double height = top + rollHeight + drumLane + 8.0;
-    const auto x = [&](std::int64_t units) { return margin + static_cast<double>(units) / timeUnitsPerSecond * perSecond; };
+    const double drumsTop = top + rollHeight + 4;
+    const double axisTop = drumsTop + drumCount * drumLaneHeight + 2;
+    const double height = axisTop + axisHeight;
+    const auto x = [&](std::int64_t units) {
+        return left + static_cast<double>(units - page.start) / timeUnitsPerSecond * scale;
+    };
     const auto y = [&](int pitch) { return top + (highest - pitch) * semitoneHeight; };
+    const auto colour = [&](unsigned part, const char* own) { return heard(listening, part) ? own : silencedColour; };
 
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    std::fprintf(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
-                 width, height, width, height);
+    // The time axis in the root's attributes, for a program that maps a
+    // point of the picture to a time: x = left + (seconds - start) * scale.
+    std::fprintf(out,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+                 "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
+                 width, height, width, height, left, scale, static_cast<double>(page.start) / timeUnitsPerSecond,
+                 static_cast<double>(page.end) / timeUnitsPerSecond);
     std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
-    std::fprintf(out, "<g font-family=\"monospace\" font-size=\"8\" fill=\"#333333\">\n");
-    for (int pitch = lowest; pitch <= highest; ++pitch) {
-        if (pitch % 12 == 1 || pitch % 12 == 3 || pitch % 12 == 6 || pitch % 12 == 8 || pitch % 12 == 10)
-            std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f2f2f2\"/>\n", margin,
-                         y(pitch), width - margin, semitoneHeight);
-        if (pitch % 12 == 0 || pitch == lowest || pitch == highest)
-            std::fprintf(out, "<text x=\"2\" y=\"%.1f\">%s</text>\n", y(pitch) + semitoneHeight - 1, pitchName(pitch).c_str());
+    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
+    std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
+                 pages.size(), formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
+                 listening.from == 0 ? "" : (", from position " + hex2(listening.from)).c_str());
+
+    // The legend: each channel's colour, each drum's lane, the marks.
+    double at = 4;
+    const double legendText = legendTop + 14;
+    for (std::size_t c = 0; c < toneChannels; ++c) {
+        std::fprintf(out, "<g class=\"legend\"><rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" fill=\"%s\"/>", at,
+                     legendTop + 4, colour(1u << c, channelColours[c]));
+        std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">%zu%s</text></g>\n", at + 15, legendText, c + 1,
+                     heard(listening, 1u << c) ? "" : " (silent)");
+        at += heard(listening, 1u << c) ? 34 : 88;
     }
-    std::fprintf(out, "<text x=\"2\" y=\"%.1f\">drums</text>\n", top + rollHeight + drumLane - 6);
+    std::fprintf(out,
+                 "<text x=\"%.0f\" y=\"%.0f\">the channels</text>\n<text x=\"4\" y=\"%.0f\">drums%s: a mark in the drum's lane, named at the left; "
+                 "<tspan fill=\"#d40000\">red line</tspan>: a row the engine misreads; "
+                 "<tspan fill=\"#1a8a1a\">green</tspan>: the loop start; 03/0c: position 03 plays pattern 0c</text>\n",
+                 at + 4, legendText, legendText + 18, heard(listening, drumsBit) ? "" : " (silent)");
+
+    // Pitch: a band for each black key, every C named, and the drum lanes.
+    for (int pitch = lowest; pitch <= highest; ++pitch) {
+        const int key = pitch % 12;
+        if (key == 1 || key == 3 || key == 6 || key == 8 || key == 10)
+            std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f0f0f0\"/>\n", left, y(pitch),
+                         rollWidth, semitoneHeight);
+        if (key == 0) {
+            std::fprintf(out, "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#d0d0d0\" stroke-width=\"1\"/>\n",
+                         left, y(pitch) + semitoneHeight, left + rollWidth, y(pitch) + semitoneHeight);
+            std::fprintf(out, "<text x=\"4\" y=\"%.0f\">%s</text>\n", y(pitch) + semitoneHeight, pitchName(pitch).c_str());
+        }
+    }
+    for (int d = 0; d < drumCount; ++d) {
+        const double laneTop = drumsTop + d * drumLaneHeight;
+        if (d % 2 == 0)
+            std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f4f4f4\"/>\n", left, laneTop,
+                         rollWidth, drumLaneHeight);
+        std::fprintf(out, "<text x=\"4\" y=\"%.0f\" font-size=\"11\">drum %s</text>\n", laneTop + drumLaneHeight - 2,
+                     drumKeys[d]);
+    }
+
+    // The time axis: a tick every few seconds, about 100 pixels apart.
+    static const int steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
+    int step = steps[sizeof steps / sizeof steps[0] - 1];
+    for (const int s : steps)
+        if (s * scale >= 90) {
+            step = s;
+            break;
+        }
+    const std::int64_t stepUnits = step * timeUnitsPerSecond;
+    for (std::int64_t tick = (page.start + stepUnits - 1) / stepUnits * stepUnits; tick <= page.end; tick += stepUnits) {
+        std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#888888\" stroke-width=\"1\"/>\n",
+                     x(tick), axisTop, x(tick), axisTop + 6);
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x(tick), axisTop + 20,
+                     minutesSeconds(tick / timeUnitsPerSecond).c_str());
+    }
     std::fprintf(out, "</g>\n");
 
-    // Pattern boundaries, held notes, drums and misread rows, in one pass.
-    std::set<std::pair<const SongPattern*, int>> misread;
-    for (const MisreadRow& row : misreadRows(song)) misread.insert({&song.patterns[row.pattern], row.row});
-    std::array<int, toneChannels> held{};
-    std::array<std::int64_t, toneChannels> since{};
-    std::int64_t time = 0;
+    // The order positions, the notes, the drums and the misread rows, in
+    // one walk through the pass.
+    std::set<std::pair<const SongPattern*, std::size_t>> misread;
+    for (const MisreadRow& row : misreadRows(song))
+        misread.insert({&song.patterns[row.pattern], static_cast<std::size_t>(row.row)});
+    std::array<Held, toneChannels> held{};
     const auto endNote = [&](std::size_t channel, std::int64_t until) {
-        if (held[channel] == 0 || until <= since[channel]) return;
-        std::fprintf(out, "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\" fill-opacity=\"0.8\"/>\n",
-                     x(since[channel]), y(notePitch(held[channel])), x(until) - x(since[channel]), semitoneHeight - 1,
-                     channelColours[channel]);
+        const Held& note = held[channel];
+        if (note.value == 0 || until <= page.start || note.since >= page.end) return;
+        const std::int64_t from = std::max(note.since, page.start), to = std::min(until, page.end);
+        const int pitch = notePitch(note.value);
+        std::fprintf(out,
+                     "<rect class=\"note\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
+                     "<title>%s #%2.2x, channel %zu%s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
+                     x(from), y(pitch) + 1, std::max(x(to) - x(from), 0.5), semitoneHeight - 2,
+                     colour(1u << channel, channelColours[channel]), pitchName(pitch).c_str(), note.value, channel + 1,
+                     heard(listening, 1u << channel) ? "" : " (silent)", escaped(patternName(*note.pattern)).c_str(),
+                     note.row, note.position, formatDuration(note.since).c_str());
     };
-    std::fprintf(out, "<g font-family=\"monospace\" font-size=\"8\">\n");
-    forEachPlayedPattern(song, 1, [&](std::size_t, const SongPattern& played) {
-        const SongPattern* pattern = &played;
-        std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#999999\" stroke-width=\"0.5\"/>\n",
-                     x(time), top, x(time), height - 4);
-        std::fprintf(out, "<text x=\"%.2f\" y=\"10\" fill=\"#666666\">%s</text>\n", x(time) + 1,
-                     patternName(*pattern).c_str());
-        const std::int64_t row = rowUnits(pattern->tempoWord);
-        for (std::size_t r = 0; r < pattern->rows.size(); ++r, time += row) {
-            const SongRow& songRow = pattern->rows[r];
-            for (std::size_t c = 0; c < toneChannels; ++c) {
-                if (songRow.values[c] == held[c]) continue;
-                endNote(c, time);
-                held[c] = songRow.values[c];
-                since[c] = time;
+    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"11\">\n");
+    double labelEnd = 0;
+    bool looped = false;
+    const std::int64_t total = forEachPlayedRow(
+        song, listening.from,
+        [&](std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time, const SongRow* row) {
+            const bool inPage = time >= page.start && time < page.end;
+            if (r == 0 && inPage) {
+                const bool loop = position == song.loopPosition && !looped;
+                const std::string place = hex2(position) + "/" + escaped(patternName(pattern));
+                std::fprintf(out,
+                             "<line x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"%s\">"
+                             "<title>position %s, pattern %s%s, %s</title></line>\n",
+                             x(time), positionsTop + (loop ? 2 : 18), x(time), drumsTop + drumCount * drumLaneHeight,
+                             loop ? "#1a8a1a" : "#a0a0a0", loop ? "2" : "0.5", hex2(position).c_str(),
+                             escaped(patternName(pattern)).c_str(), loop ? ", the loop start" : "",
+                             formatDuration(time).c_str());
+                if (loop)
+                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#1a8a1a\">loop</text>\n", x(time) + 3,
+                                 positionsTop + 12);
+                // A label where the last one leaves room for it.
+                if (x(time) >= labelEnd) {
+                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#555555\">%s</text>\n", x(time) + 2,
+                                 positionsTop + 30, place.c_str());
+                    labelEnd = x(time) + 8.0 * static_cast<double>(place.size()) + 6;
+                }
             }
-            const int drum = songRow.hasDrum ? drumIndex(*song.edition, songRow.drum) : -1;
+            if (r == 0 && position == song.loopPosition) looped = true;
+            for (std::size_t c = 0; c < toneChannels; ++c) {
+                if (valueOf(row, c) == held[c].value) continue;
+                endNote(c, time);
+                held[c] = {valueOf(row, c), time, position, &pattern, r};
+            }
+            if (!inPage || row == nullptr) return;
+            const int drum = row->hasDrum ? drumIndex(*song.edition, row->drum) : -1;
             if (drum >= 0)
-                std::fprintf(out, "<rect x=\"%.2f\" y=\"%.1f\" width=\"2\" height=\"%.1f\" fill=\"%s\"/>\n", x(time),
-                             top + rollHeight + 4, drumLane - 8, channelColours[drum]);
-            if (misread.count({pattern, static_cast<int>(r)}) != 0)
-                std::fprintf(out, "<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#ff0000\" stroke-width=\"1.5\"/>\n",
-                             x(time), top, x(time), top + rollHeight);
-        }
-        // A pattern without rows plays one silent row.
-        if (pattern->rows.empty()) {
-            for (std::size_t c = 0; c < toneChannels; ++c) {
-                endNote(c, time);
-                held[c] = 0;
-            }
-            time += row;
-        }
-        return true;
-    });
-    for (std::size_t c = 0; c < toneChannels; ++c) endNote(c, time);
+                std::fprintf(out,
+                             "<rect class=\"drum\" x=\"%.2f\" y=\"%.0f\" width=\"3\" height=\"%.0f\" fill=\"%s\">"
+                             "<title>drum %s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
+                             x(time), drumsTop + drum * drumLaneHeight + 1, drumLaneHeight - 2,
+                             heard(listening, drumsBit) ? "#333333" : silencedColour, drumKeys[drum],
+                             escaped(patternName(pattern)).c_str(), r, position, formatDuration(time).c_str());
+            if (misread.count({&pattern, r}) != 0)
+                std::fprintf(out,
+                             "<line class=\"misread\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"#d40000\" "
+                             "stroke-width=\"2\"><title>misread: pattern %s row %2.2zx, position %2.2zx, %s</title></line>\n",
+                             x(time), top, x(time), top + rollHeight, escaped(patternName(pattern)).c_str(), r, position,
+                             formatDuration(time).c_str());
+        });
+    for (std::size_t c = 0; c < toneChannels; ++c) endNote(c, total);
     std::fprintf(out, "</g>\n</svg>\n");
 }

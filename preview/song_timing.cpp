@@ -23,8 +23,8 @@ std::int64_t sectionUnits(const Song& song, std::size_t first) {
     return units;
 }
 
-std::int64_t playedUnits(const Song& song, int loops) {
-    return sectionUnits(song, 0) + (loops - 1) * sectionUnits(song, song.loopPosition);
+std::int64_t playedUnits(const Song& song, int loops, std::size_t from) {
+    return sectionUnits(song, from) + (loops - 1) * sectionUnits(song, song.loopPosition);
 }
 
 std::int64_t sampleAt(std::int64_t units, int rate) {

@@ -19,15 +19,15 @@ std::size_t playedRows(const SongPattern& pattern);
 
 std::int64_t patternUnits(const SongPattern& pattern);
 
-// The patterns in play order: the order list once, then the loop section
-// (from the loop position to the end) loops - 1 more times, skipping the
-// positions that name no pattern. visit(position, pattern) is called for
+// The patterns in play order: the order list once from position from,
+// then the loop section (from the loop position to the end) loops - 1 more
+// times, skipping the positions that name no pattern. visit(position, pattern) is called for
 // each; when it gives false the walk stops and gives false. Nothing is
 // copied, so any number of loops costs no memory.
 template <typename Visit>
-bool forEachPlayedPattern(const Song& song, int loops, Visit&& visit) {
+bool forEachPlayedPattern(const Song& song, int loops, Visit&& visit, std::size_t from = 0) {
     for (int pass = 0; pass < loops; ++pass)
-        for (std::size_t position = pass == 0 ? 0 : song.loopPosition; position < song.order.size(); ++position) {
+        for (std::size_t position = pass == 0 ? from : song.loopPosition; position < song.order.size(); ++position) {
             const std::uint32_t pattern = song.order[position];
             if (pattern != noPattern && !visit(position, song.patterns[pattern])) return false;
         }
@@ -38,7 +38,7 @@ bool forEachPlayedPattern(const Song& song, int loops, Visit&& visit) {
 std::int64_t sectionUnits(const Song& song, std::size_t first);
 
 // The length of what forEachPlayedPattern walks.
-std::int64_t playedUnits(const Song& song, int loops);
+std::int64_t playedUnits(const Song& song, int loops, std::size_t from = 0);
 
 // The sample nearest a time, at rate samples a second.
 std::int64_t sampleAt(std::int64_t units, int rate);

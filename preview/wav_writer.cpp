@@ -54,15 +54,16 @@ bool writeWavSamples(std::FILE* out, const std::int16_t* samples, std::size_t co
 }
 
 std::string writeWav(std::FILE* out, const Song& song, int rate, int loops,
-                     const std::function<void(double done)>& progress) {
+                     const std::function<void(double done)>& progress, const Listening& listening) {
     errno = 0;
-    const std::array<std::uint8_t, wavHeaderSize> header = wavHeader(renderedSamples(song, rate, loops), rate);
+    const std::array<std::uint8_t, wavHeaderSize> header =
+        wavHeader(renderedSamples(song, rate, loops, listening.from), rate);
     const bool written =
         std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
         renderSong(
             song, rate, loops,
             [out](const std::int16_t* samples, std::size_t count) { return writeWavSamples(out, samples, count); },
-            progress);
+            progress, listening);
     const int writeError = errno;
     const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
     if (written && flushed) return "";

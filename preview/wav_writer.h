@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "listening.h"
 #include "song.h"
 
 constexpr std::size_t wavHeaderSize = 44;
@@ -25,4 +26,4 @@ bool writeWavSamples(std::FILE* out, const std::int16_t* samples, std::size_t co
 // Renders the song onto out as a WAV. Gives an error text, empty on
 // success; the caller still closes the stream and checks that close.
 std::string writeWav(std::FILE* out, const Song& song, int rate, int loops,
-                     const std::function<void(double done)>& progress);
+                     const std::function<void(double done)>& progress, const Listening& listening = {});

@@ -22,8 +22,10 @@
 
 #include "run_context.h"
 
-// How many outputs may be pending at once.
-constexpr int replacementLimit = 8;
+// How many outputs may be pending at once: enough for a piano roll of many
+// pages beside the audio and the tape. A staged output holds no open file,
+// only its temporary file's name.
+constexpr int replacementLimit = 1024;
 
 // A stream for a new output that is to take path's place; null when it
 // cannot be created, with errno telling why (ELOOP for a link loop, EMFILE

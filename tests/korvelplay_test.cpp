@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "external_tools.h"
+#include "generated_modules.h"
 #include "process_runner.h"
 #include "tape_reader.h"
 #include "temp_dir.h"
@@ -191,7 +192,12 @@ TEST_F(Korvelplay, SongDataSizeIsWhatPasmoAssembles) {
                 run({"song.xm", "--edition", edition, "--rate", "8000", "--roll", "song.svg", "-o", "song.wav"});
             EXPECT_EQ(fromModule.status, 0) << fromModule.err;
             EXPECT_GT(readAudio(dir.file("song.wav")).samples.size(), 8000u);
-            EXPECT_NE(readText(dir.file("song.svg")).find("</svg>"), std::string::npos);
+            // The roll: one picture, or pages for a song over two minutes.
+            const std::regex roll("the piano roll(, page [0-9]+ of [0-9]+)?: (song(-[0-9]+)?\\.svg)\n");
+            int pages = 0;
+            for (std::sregex_iterator m(fromModule.out.begin(), fromModule.out.end(), roll), end; m != end; ++m, ++pages)
+                EXPECT_NE(readText(dir.file((*m)[2])).find("</svg>"), std::string::npos) << (*m)[2];
+            EXPECT_GT(pages, 0) << fromModule.out;
             EXPECT_EQ(fromModule.out.substr(0, fromModule.out.find("\n\n")), fromSource.out.substr(0, fromSource.out.find("\n\n")));
             ++checked;
         }
@@ -269,6 +275,40 @@ TEST_F(Korvelplay, DrawsAPianoRollThatRenders) {
     EXPECT_GT(fs::file_size(dir.file("roll.png")), 100u);
 }
 
+// The largest module plays for almost seven hours: its roll comes in pages,
+// each named on the report, and the largest page opens in rsvg-convert
+// within 2 seconds and 200 MB.
+TEST_F(Korvelplay, DrawsTheLongestSongsRollInPagesThatOpenQuickly) {
+    REQUIRE_TOOL(rsvg, "rsvg-convert");
+    REQUIRE_TOOL(timer, "time");
+    writeFile(dir.file("long.xm"), writeXmModule(largestModule()));
+    const ProcessResult r = run({"long.xm", "--edition", "a", "--no-audio", "--roll", "long.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::regex page(R"(the piano roll, page ([0-9]+) of ([0-9]+): (long-[0-9]+\.svg)\n)");
+    std::vector<std::string> pages;
+    std::size_t count = 0;
+    for (std::sregex_iterator m(r.out.begin(), r.out.end(), page), end; m != end; ++m) {
+        EXPECT_EQ(std::stoul((*m)[1]), pages.size() + 1);
+        count = std::stoul((*m)[2]);
+        pages.push_back((*m)[3]);
+    }
+    ASSERT_GE(pages.size(), 30u) << r.out;  // two minutes each at most
+    EXPECT_EQ(pages.size(), count);
+    EXPECT_FALSE(fs::exists(dir.file("long.svg")));
+    std::string largest = pages.front();
+    for (const std::string& name : pages) {
+        ASSERT_TRUE(fs::exists(dir.file(name))) << name;
+        if (fs::file_size(dir.file(name)) > fs::file_size(dir.file(largest))) largest = name;
+    }
+    const ProcessResult shown = runProcess(timer, {"-f", "%e s %M KiB", rsvg, largest, "-o", "page.png"}, dir.path.string());
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    double seconds = 0;
+    long kib = 0;
+    ASSERT_EQ(std::sscanf(shown.err.c_str(), "%lf s %ld KiB", &seconds, &kib), 2) << shown.err;
+    EXPECT_LT(seconds, 2.0) << largest;
+    EXPECT_LT(kib, 200 * 1024) << largest;
+}
+
 TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
     writeFile(dir.file("a.asm"), songOf({0x18}, 0x06f7));
     writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
@@ -294,6 +334,12 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         {{"a.asm", "--edition", "c"}, 2, nullptr},
         {{"a.asm", "--bogus"}, 2, nullptr},
         {{"a.asm", "-o", "a.asm"}, 1, "korvelplay: error: a.asm is the song itself: name another file to write\n"},
+        {{"a.asm", "--from", "1"}, 1, "korvelplay: error: --from 1: the song has 1 order position\n"},
+        {{"a.asm", "--from", "-1"}, 2, nullptr},
+        {{"a.asm", "--solo", "9"}, 2,
+         "korvelplay: error: --solo: name channels 1 to 8 and drums, such as 1,3 or drums (korvelplay --help shows the "
+         "options)\n"},
+        {{"a.asm", "--mute", "drum"}, 2, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

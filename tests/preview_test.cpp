@@ -138,6 +138,85 @@ std::vector<std::int16_t> rendered(const Song& song) {
     return samples;
 }
 
+std::vector<std::int16_t> rendered(const Song& song, int loops, const Listening& listening) {
+    std::vector<std::int16_t> samples;
+    renderSong(
+        song, 8000, loops,
+        [&samples](const std::int16_t* block, std::size_t count) {
+            samples.insert(samples.end(), block, block + count);
+            return true;
+        },
+        {}, listening);
+    return samples;
+}
+
+TEST(Listening, ReadsListsOfChannelsAndDrums) {
+    const struct {
+        const char* text;
+        bool read;
+        unsigned parts;
+    } cases[] = {{"1,3", true, 0x05}, {"drums", true, drumsBit}, {"8,drums,1", true, drumsBit | 0x81},
+                 {"9", false, 0},     {"0", false, 0},           {"", false, 0},
+                 {"1,,2", false, 0},  {"1,", false, 0},          {"Drums", false, 0}};
+    for (const auto& c : cases) {
+        unsigned parts = 0;
+        EXPECT_EQ(parsePartList(c.text, parts), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(parts, c.parts) << c.text;
+        }
+    }
+}
+
+// Solo and mute sound as the song edited to say the same: the silenced
+// channels playing value 0 throughout, the drum bytes dropped; --from as
+// the song whose order list starts at that position.
+TEST(Listening, SoundsAsTheEditedSongThatSaysTheSame) {
+    for (const XmModule& module : {workedExampleModule(), typicalModule()}) {
+        const ModuleSong converted = moduleSong(writeXmModule(module), editionA);
+        ASSERT_TRUE(converted.converted);
+        const Song& song = converted.song;
+        ASSERT_TRUE(misreadRows(song).empty());  // else the edits would move what the player reads
+        const struct {
+            const char* solo;
+            const char* mute;
+            unsigned zeroed;  // the channels the edited song silences
+            bool noDrums;
+        } cases[] = {
+            {"", "2,3,4,5,6,7,8", 0xFE, false}, {"1", "", 0xFE, true},    {"1,drums", "", 0xFE, false},
+            {"", "drums", 0x00, true},          {"2,5", "5", 0xFD, true}, {"3,drums", "drums", 0xFB, true},
+        };
+        const std::vector<std::int16_t> whole = rendered(song, 1, {});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("--solo ") + c.solo + " --mute " + c.mute);
+            Listening listening;
+            unsigned parts = 0;
+            if (*c.solo != 0 && parsePartList(c.solo, parts)) listening.silenced = everyPart & ~parts;
+            if (*c.mute != 0 && parsePartList(c.mute, parts)) listening.silenced |= parts;
+            Song edited = song;
+            for (SongPattern& pattern : edited.patterns)
+                for (SongRow& row : pattern.rows) {
+                    for (std::size_t channel = 0; channel < toneChannels; ++channel)
+                        if ((c.zeroed >> channel & 1u) != 0) row.values[channel] = 0;
+                    if (c.noDrums) row = {false, 0, row.values};
+                }
+            const std::vector<std::int16_t> heard = rendered(song, 1, listening);
+            EXPECT_EQ(heard, rendered(edited, 1, {}));
+            EXPECT_NE(heard, whole);  // the edit silences something
+        }
+        // One pass from halfway, and three from the loop position: as the
+        // song whose order list is cut to start there.
+        for (const auto& [from, loops] : {std::pair<std::size_t, int>{song.order.size() / 2, 1}, {song.loopPosition, 3}}) {
+            SCOPED_TRACE("--from " + std::to_string(from));
+            Song cut = song;
+            cut.order.erase(cut.order.begin(), cut.order.begin() + static_cast<std::ptrdiff_t>(from));
+            cut.loopPosition = loops == 1 ? 0 : song.loopPosition - from;
+            const std::vector<std::int16_t> later = rendered(song, loops, {0, from});
+            EXPECT_EQ(later, rendered(cut, loops, {}));
+            EXPECT_EQ(static_cast<std::int64_t>(later.size()), renderedSamples(song, 8000, loops, from));
+        }
+    }
+}
+
 // A drum key is the same drum in either edition, whatever its code.
 TEST(Drums, SoundTheSameForOneKeyInBothEditions) {
     for (int key = 0; key < drumCount; ++key) {
@@ -158,55 +237,126 @@ TEST(Drums, SoundTheSameForOneKeyInBothEditions) {
     }
 }
 
-// The roll of a fixture of four rows at #0800 in edition A: channel 1
-// holds value #18 over rows 0 and 1, channel 3 sounds #30 in row 1, row 2
-// has drum #f1 (the second drum), and row 3's first value #f9 is misread.
-TEST(PianoRoll, DrawsTheFixturesNotesDrumAndMisreadRow) {
-    const std::string text =
-        "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n"
-        "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n"
-        "\tdb     #18,#00,#30,#00,#00,#00,#00,#00\n"
-        "\tdb #f1,#00,#00,#00,#00,#00,#00,#00,#00\n"
-        "\tdb     #f9,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
-    const ParsedSong parsed = parseSongSource(text, "roll.asm");
-    ASSERT_EQ(parsed.error, "");
-    ConsoleCapture svg;
-    writePianoRoll(svg.stream, parsed.song);
-    const std::string roll = svg.text();
+// A fixture of two patterns at #0800 in edition A, order 00 then 01 with
+// the loop at 01: in pattern 00 channel 1 holds #18 (C-4, about 1060 Hz)
+// over rows 0 and 1, channel 3 sounds #30 (C-3) in row 1, row 2 has drum
+// #f1 (D-4), and row 3's first value #f9 is misread; pattern 01 plays #18
+// again. A row is 1792 row steps of 44 units: 0.1408 s.
+const char* const rollFixture =
+    "module\n\tdw .p00\n.loop\n\tdw .p01\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n"
+    "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n"
+    "\tdb     #18,#00,#30,#00,#00,#00,#00,#00\n"
+    "\tdb #f1,#00,#00,#00,#00,#00,#00,#00,#00\n"
+    "\tdb     #f9,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"
+    ".p01\n\tdw #0800\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
 
-    struct Rect {
-        double x, y, width;
-        std::string fill;
-    };
-    std::vector<Rect> notes, drums;
-    const std::regex rect(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" fill="(#[0-9a-f]{6})"( fill-opacity="0.8")?/>)re");
-    for (std::sregex_iterator m(roll.begin(), roll.end(), rect), end; m != end; ++m) {
-        const Rect r{std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), (*m)[5]};
-        if ((*m)[6].matched) notes.push_back(r);
-        else if (r.width == 2) drums.push_back(r);
+std::string rollOf(const Song& song, const Listening& listening = {}) {
+    const std::vector<RollPage> pages = pianoRollPages(song, listening);
+    EXPECT_EQ(pages.size(), 1u);
+    ConsoleCapture svg;
+    writePianoRoll(svg.stream, song, listening, pages, 0);
+    return svg.text();
+}
+
+struct Note {
+    double x, width;
+    std::string fill, title;
+};
+
+std::vector<Note> notesOf(const std::string& roll) {
+    std::vector<Note> notes;
+    const std::regex note(
+        R"re(<rect class="note" x="([0-9.]+)" y="[0-9.]+" width="([0-9.]+)" height="[0-9.]+" fill="(#[0-9a-f]{6})"><title>([^<]*)</title></rect>)re");
+    for (std::sregex_iterator m(roll.begin(), roll.end(), note), end; m != end; ++m)
+        notes.push_back({std::stod((*m)[1]), std::stod((*m)[2]), (*m)[3], (*m)[4]});
+    return notes;
+}
+
+TEST(PianoRoll, DrawsEachHeldNoteOnceWithItsTooltip) {
+    const ParsedSong parsed = parseSongSource(rollFixture, "roll.asm");
+    ASSERT_EQ(parsed.error, "");
+    const std::string roll = rollOf(parsed.song);
+    const std::vector<Note> notes = notesOf(roll);
+    ASSERT_EQ(notes.size(), 4u) << roll;
+    EXPECT_EQ(notes[0].title, "C-4 #18, channel 1, pattern 00 row 00, position 00, 0:00.000");
+    EXPECT_EQ(notes[1].title, "C-3 #30, channel 3, pattern 00 row 01, position 00, 0:00.141");
+    EXPECT_EQ(notes[3].title, "C-4 #18, channel 1, pattern 01 row 00, position 01, 0:00.563");
+    EXPECT_EQ(notes[2].title.substr(4), "#f9, channel 1, pattern 00 row 03, position 00, 0:00.422");
+    const double row = notes[1].width;
+    EXPECT_NEAR(notes[0].width, 2 * row, 0.02);  // one element over both rows
+    EXPECT_NEAR(notes[1].x - notes[0].x, row, 0.02);
+    EXPECT_EQ(notes[0].fill, "#e6194b");
+    EXPECT_EQ(notes[1].fill, "#4363d8");
+
+    // The legend, the drum lanes, the axis, the positions, the loop start,
+    // the drum and the misread row.
+    for (const char* part :
+         {"<rect x=\"4\" y=\"26\" width=\"12\" height=\"12\" fill=\"#e6194b\"/><text x=\"19\" y=\"36\">1</text>",
+          "fill=\"#9a6324\"/><text x=\"257\" y=\"36\">8</text>", ">drum C-4</text>", ">drum C-5</text>",
+          "text-anchor=\"middle\">0:00</text>", ">00/00</text>", ">01/01</text>", ">loop</text>",
+          "<title>position 01, pattern 01, the loop start, 0:00.563</title>",
+          "<title>drum D-4, pattern 00 row 02, position 00, 0:00.282</title>",
+          "<title>misread: pattern 00 row 03, position 00, 0:00.422</title>", ">C-4</text>", ">C-3</text>",
+          "page 1 of 1: 0:00.000 to 0:00.704"})
+        EXPECT_NE(roll.find(part), std::string::npos) << part << "\n" << roll;
+}
+
+// What is silenced is grey and says so; --from draws the pass from there.
+TEST(PianoRoll, GreysWhatIsSilencedAndStartsWhereTheSongDoes) {
+    const ParsedSong parsed = parseSongSource(rollFixture, "roll.asm");
+    ASSERT_EQ(parsed.error, "");
+    Listening muted;
+    ASSERT_TRUE(parsePartList("3,drums", muted.silenced));
+    const std::string roll = rollOf(parsed.song, muted);
+    const std::vector<Note> notes = notesOf(roll);
+    ASSERT_EQ(notes.size(), 4u) << roll;
+    EXPECT_EQ(notes[1].fill, "#c8c8c8");
+    EXPECT_EQ(notes[1].title, "C-3 #30, channel 3 (silent), pattern 00 row 01, position 00, 0:00.141");
+    EXPECT_EQ(notes[0].fill, "#e6194b");
+    EXPECT_NE(roll.find("fill=\"#c8c8c8\"><title>drum D-4"), std::string::npos) << roll;
+    EXPECT_NE(roll.find(">3 (silent)</text>"), std::string::npos);
+    EXPECT_NE(roll.find(">drums (silent):"), std::string::npos);
+
+    const Listening later{0, 1};
+    const std::vector<Note> fromThere = notesOf(rollOf(parsed.song, later));
+    ASSERT_EQ(fromThere.size(), 1u);
+    EXPECT_EQ(fromThere[0].title, "C-4 #18, channel 1, pattern 01 row 00, position 01, 0:00.000");
+}
+
+// A long song is drawn in pages of at most two minutes, each starting at a
+// row; every row is on one page, and a note held across a page's end is
+// drawn again on the next.
+TEST(PianoRoll, SplitsALongSongIntoPagesOfTwoMinutes) {
+    std::string text = "module\n.loop\n";
+    for (int i = 0; i < 300; ++i) text += "\tdw .p00\n";
+    // 64 rows of 1792 steps: 9.01 s a pattern, 300 of them about 45 minutes.
+    text += "\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n";
+    for (int r = 0; r < 64; ++r) text += r % 2 == 0 ? "\tdb     #18,#00,#00,#00,#00,#00,#00,#30\n"
+                                                    : "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n";
+    text += "\tdb #ff\n";
+    const ParsedSong parsed = parseSongSource(text, "long.asm");
+    ASSERT_EQ(parsed.error, "");
+    const std::vector<RollPage> pages = pianoRollPages(parsed.song);
+    const std::int64_t row = 1792 * 44, total = 300 * 64 * row;
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>((total + 120 * 560000 - 1) / (120 * 560000)));
+    EXPECT_EQ(pages.front().start, 0);
+    EXPECT_EQ(pages.back().end, total);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_EQ(pages[p].start % row, 0);
+        EXPECT_LE(pages[p].end - pages[p].start, 120 * 560000);
+        if (p > 0) {
+            EXPECT_EQ(pages[p].start, pages[p - 1].end);
+        }
     }
-    // Channel 1 (red) over rows 0 and 1, and again in row 3; channel 3
-    // (blue) over row 1 alone, an octave below: #30 is twice #18's period.
-    ASSERT_EQ(notes.size(), 3u) << roll;
-    const Rect* held = nullptr;
-    const Rect* third = nullptr;
-    for (const Rect& r : notes) {
-        if (r.fill == "#4363d8") third = &r;
-        if (r.fill == "#e6194b" && (held == nullptr || r.x < held->x)) held = &r;
-    }
-    ASSERT_NE(held, nullptr) << roll;
-    ASSERT_NE(third, nullptr) << roll;
-    const double row = third->width;
-    EXPECT_NEAR(third->x - held->x, row, 0.02);  // channel 3 starts a row later
-    EXPECT_NEAR(held->width, 2 * row, 0.02);
-    EXPECT_NEAR(third->y - held->y, 12 * 6.0, 0.01);  // an octave of 6-pixel semitones lower
-    ASSERT_EQ(drums.size(), 1u) << roll;
-    EXPECT_EQ(drums[0].fill, "#3cb44b");  // the second drum's colour
-    EXPECT_NEAR(drums[0].x, held->x + 2 * row, 0.02);
-    const std::regex misread(R"re(<line x1="([0-9.]+)"[^>]*stroke="#ff0000")re");
-    std::smatch mark;
-    ASSERT_TRUE(std::regex_search(roll, mark, misread)) << roll;
-    EXPECT_NEAR(std::stod(mark[1]), held->x + 3 * row, 0.02);
+    ConsoleCapture svg;
+    writePianoRoll(svg.stream, parsed.song, {}, pages, 1);
+    const std::vector<Note> notes = notesOf(svg.text());
+    // Channel 1 holds #18 for the whole song: one element on this page,
+    // from its start; channel 8 sounds every other row.
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().title, "C-4 #18, channel 1, pattern 00 row 00, position 00, 0:00.000");
+    const std::int64_t first = pages[1].start / row, end = pages[1].end / row;
+    EXPECT_EQ(static_cast<std::int64_t>(notes.size()), 1 + (end + 1) / 2 - (first + 1) / 2);
 }
 
 // A WAV's sizes are 32 bits: a song past 4 GiB of samples becomes RF64,

@@ -35,7 +35,9 @@ struct Opened {
     std::string report;      // korvelplay's standard output with --no-audio
     std::string error;       // korvelplay's standard error
     std::string songSource;  // xm2korvel's output, or the song source itself
-    std::string roll;        // the piano roll, drawn on demand
+    std::string roll;        // the piano roll's chosen page, drawn on demand
+    std::vector<RollPage> rollPages;
+    std::size_t rollPage = 0;
     std::vector<std::uint8_t> bytes;  // the last WAV or tape made
 };
 
@@ -157,10 +159,15 @@ EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size
 EMSCRIPTEN_KEEPALIVE int korvel_is_module() { return opened.module ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.edition->name[0] : 0; }
 
-// The texts: 0 the report, 1 the error, 2 the song source, 3 the piano roll.
+// The texts: 0 the report, 1 the error, 2 the song source, 3 the piano
+// roll's page chosen by korvel_roll_page (the first by default).
 EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
-    if (which == 3 && opened.ok && opened.roll.empty())
-        opened.roll = captured([](std::FILE* out) { writePianoRoll(out, opened.song); });
+    if (which == 3 && opened.ok && opened.roll.empty()) {
+        if (opened.rollPages.empty()) opened.rollPages = pianoRollPages(opened.song);
+        opened.roll = captured([](std::FILE* out) {
+            writePianoRoll(out, opened.song, {}, opened.rollPages, opened.rollPage);
+        });
+    }
     const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
     return text.c_str();
 }
@@ -168,6 +175,19 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
     korvel_text(which);
     const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
     return text.size();
+}
+
+// The roll's pages, as korvelplay --roll draws them.
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_roll_pages() {
+    if (opened.ok && opened.rollPages.empty()) opened.rollPages = pianoRollPages(opened.song);
+    return opened.rollPages.size();
+}
+
+// Chooses the page korvel_text(3) gives.
+EMSCRIPTEN_KEEPALIVE void korvel_roll_page(std::size_t page) {
+    if (page == opened.rollPage || page >= korvel_roll_pages()) return;
+    opened.rollPage = page;
+    opened.roll.clear();
 }
 
 // korvelplay's WAV of the song: loops passes at rate; gives its size, 0

@@ -139,23 +139,32 @@ function open(andPlay) {
   setTimeout(showRoll, 0);
 }
 
+// The roll's pages, as korvelplay draws them, one picture each; a click
+// plays from the time under it, which each page's drawing states.
 function showRoll() {
   if (!page.song) return;
-  const svg = text(3);
-  const img = new Image();
-  img.alt = "The piano roll of " + page.file.name + ": time across, pitch up, one colour per channel";
-  img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
+  const core = page.core;
   const box = $("roll");
-  box.replaceChildren(img);
-  // Where the plot starts and how wide it is: the drawing's own grid.
-  const lane = svg.match(/<rect x="([0-9.]+)" y="[0-9.]+" width="([0-9.]+)"/);
-  page.rollLeft = lane ? Number(lane[1]) : 0;
-  page.rollWidth = lane ? Number(lane[2]) - 8 : 1;
-  img.addEventListener("click", (event) => {
-    const x = event.offsetX * img.naturalWidth / img.clientWidth;
-    const share = (x - page.rollLeft) / page.rollWidth;
-    if (share >= 0 && share <= 1) play(share * page.core._korvel_seconds());
-  });
+  const pictures = [];
+  const count = core._korvel_roll_pages();
+  for (let index = 0; index < count; ++index) {
+    core._korvel_roll_page(index);
+    const svg = text(3);
+    const img = new Image();
+    img.alt = "The piano roll of " + page.file.name + (count > 1 ? ", page " + (index + 1) + " of " + count : "") +
+              ": time across, pitch up, one colour per channel";
+    img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
+    const axis = (name) => Number((svg.match(new RegExp(" data-" + name + "=\"([0-9.]+)\"")) || [0, 0])[1]);
+    const left = axis("left"), scale = axis("scale"), start = axis("start"), end = axis("end");
+    img.addEventListener("click", (event) => {
+      const x = event.offsetX * img.naturalWidth / img.clientWidth;
+      const seconds = start + (x - left) / (scale || 1);
+      if (scale > 0 && seconds >= start && seconds <= end) play(seconds);
+    });
+    pictures.push(img);
+  }
+  core._korvel_roll_page(0);
+  box.replaceChildren(...pictures);
 }
 
 function audioContext() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio_renderer.h"
 #include "fuzz_promise.h"
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parsed.song.edition != nullptr, "a song has its edition");
     std::FILE* sink = std::fopen("/dev/null", "w");
     printSongReport(sink, parsed.song);
-    writePianoRoll(sink, parsed.song);
+    const std::vector<RollPage> pages = pianoRollPages(parsed.song);
+    for (std::size_t page = 0; page < pages.size(); ++page) writePianoRoll(sink, parsed.song, {}, pages, page);
     std::fclose(sink);
     const std::int64_t expected = renderedSamples(parsed.song, 8000, 2);
     if (expected > 2000000) return 0;  // long songs render slowly, not wrongly

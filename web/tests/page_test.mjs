@@ -255,7 +255,9 @@ try {
   await check("a click on the roll plays from there", async () => {
     await page.waitForSelector("#roll img");
     const box = await page.$eval("#roll img", (img) => { const r = img.getBoundingClientRect(); return {x: r.x, y: r.y, h: r.height}; });
-    await page.mouse.click(box.x + 48 + 300, box.y + box.h / 2);
+    // Inside the roll's box, which scrolls a tall drawing: near its top, a
+    // few seconds into the plot (64 pixels of names, then the time).
+    await page.mouse.click(box.x + 64 + 300, box.y + Math.min(box.h / 2, 120));
     await page.waitForTimeout(200);
     assert.equal(await page.textContent("#play"), "Stop");
     assert.doesNotMatch(await page.textContent("#place"), /· 0:00\./);

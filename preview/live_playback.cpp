@@ -1,0 +1,183 @@
+#include "live_playback.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "audio_renderer.h"
+#include "song_timing.h"
+
+#ifdef KORVEL_HAVE_PULSE
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+void askStop(int) { stopAsked = 1; }
+
+// The row heard at a time, walking the play order as forEachPlayedPattern
+// does, forward only.
+struct RowCursor {
+    const Song* song;
+    int loops;
+    int pass = 0;
+    std::size_t position;
+    std::size_t row = 0;
+    std::int64_t start = 0;  // the row's
+    bool ended = false;
+
+    const SongPattern& pattern() const { return song->patterns[song->order[position]]; }
+
+    // The next position that names a pattern, at or after position.
+    void settle() {
+        for (;;) {
+            if (position >= song->order.size()) {
+                if (++pass >= loops) {
+                    ended = true;
+                    return;
+                }
+                position = song->loopPosition;
+            }
+            if (song->order[position] != noPattern) return;
+            ++position;
+        }
+    }
+
+    void advanceTo(std::int64_t units) {
+        while (!ended && units >= start + rowUnits(pattern().tempoWord)) {
+            start += rowUnits(pattern().tempoWord);
+            if (++row >= playedRows(pattern())) {
+                row = 0;
+                ++position;
+                settle();
+            }
+        }
+    }
+};
+
+// The status line: where the song is and how far.
+struct StatusLine {
+    std::FILE* errors;
+    bool terminal;
+    std::int64_t total;
+    std::chrono::steady_clock::time_point shown{};
+    bool printed = false;
+
+    void show(const RowCursor& at, std::int64_t heard) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal || at.ended || now - shown < std::chrono::milliseconds(100)) return;
+        shown = now;
+        printed = true;
+        std::fprintf(errors, "\rkorvelplay: position %2.2zx, pattern %s, row %2.2zx, %s of %s ", at.position,
+                     patternName(at.pattern()).c_str(), at.row, formatDuration(heard).c_str(),
+                     formatDuration(total).c_str());
+        std::fflush(errors);
+    }
+    void clear() {
+        if (printed) std::fprintf(errors, "\r%70s\r", "");
+        std::fflush(errors);
+        printed = false;
+    }
+};
+
+}  // namespace
+
+Playback playSong(const Song& song, int rate, int loops, const Listening& listening, std::FILE* errors,
+                  std::string& error, const SongChanges* changes) {
+#ifndef KORVEL_HAVE_PULSE
+    (void)song, (void)rate, (void)loops, (void)listening, (void)errors, (void)changes;
+    error = "this korvelplay is built without PulseAudio";
+    return Playback::Failed;
+#else
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 1};
+    // About a tenth of a second held by the server: what Ctrl-C cuts and
+    // what the sound lags the rendering by.
+    pa_buffer_attr buffer;
+    buffer.maxlength = static_cast<std::uint32_t>(-1);
+    buffer.tlength = static_cast<std::uint32_t>(rate / 10 * 2);
+    buffer.prebuf = static_cast<std::uint32_t>(-1);
+    buffer.minreq = static_cast<std::uint32_t>(-1);
+    buffer.fragsize = static_cast<std::uint32_t>(-1);
+    int reason = 0;
+    pa_simple* server =
+        pa_simple_new(nullptr, "korvelplay", PA_STREAM_PLAYBACK, nullptr, "song", &spec, nullptr, &buffer, &reason);
+    if (server == nullptr) {
+        error = pa_strerror(reason);
+        return Playback::Failed;
+    }
+    stopAsked = 0;
+    struct sigaction stop {}, oldInterrupt{}, oldTerminate{};
+    stop.sa_handler = askStop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, &oldInterrupt);
+    sigaction(SIGTERM, &stop, &oldTerminate);
+
+    const Song* playing = &song;
+    Listening heardAs = listening;
+    bool broken = false;
+    for (;;) {
+        RowCursor cursor{playing, loops, 0, heardAs.from};
+        cursor.settle();
+        // The status shows the time from the song's start.
+        const std::int64_t before = sectionUnits(*playing, 0) - sectionUnits(*playing, heardAs.from);
+        StatusLine status{errors, isatty(fileno(errors)) != 0, before + playedUnits(*playing, loops, heardAs.from)};
+        std::int64_t written = 0;
+        const Song* next = nullptr;
+        const bool ended = renderSong(
+            *playing, rate, loops,
+            [&](const std::int16_t* samples, std::size_t count) {
+                if (stopAsked != 0) return false;
+                if (changes != nullptr && changes->changed(0)) {
+                    status.clear();
+                    next = changes->reload();
+                    if (next != nullptr) return false;
+                }
+                if (pa_simple_write(server, samples, count * sizeof *samples, &reason) < 0) {
+                    broken = true;
+                    return false;
+                }
+                written += static_cast<std::int64_t>(count);
+                int ignored = 0;
+                const pa_usec_t latency = pa_simple_get_latency(server, &ignored);
+                const std::int64_t lag = static_cast<std::int64_t>(latency) * rate / 1000000;
+                const std::int64_t heard = (written > lag ? written - lag : 0) * timeUnitsPerSecond / rate;
+                cursor.advanceTo(heard);
+                status.show(cursor, before + heard);
+                return true;
+            },
+            {}, heardAs);
+        status.clear();
+        if (broken || stopAsked != 0 || changes == nullptr) break;
+        if (next != nullptr) {
+            heardAs.from = !cursor.ended && cursor.position < next->order.size() ? cursor.position : 0;
+        } else if (ended) {
+            // The end: the next change plays from the start again.
+            while (stopAsked == 0 && next == nullptr)
+                if (changes->changed(100)) next = changes->reload();
+            heardAs.from = listening.from < (next != nullptr ? next->order.size() : 0) ? listening.from : 0;
+        }
+        if (next == nullptr) break;
+        playing = next;
+    }
+    Playback result = Playback::Played;
+    if (broken) {
+        error = pa_strerror(reason);
+        result = Playback::Failed;
+    } else if (stopAsked != 0) {
+        pa_simple_flush(server, &reason);
+        result = Playback::Stopped;
+    } else if (pa_simple_drain(server, &reason) < 0) {
+        error = pa_strerror(reason);
+        result = Playback::Failed;
+    }
+    pa_simple_free(server);
+    if (stopAsked != 0) result = Playback::Stopped;
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGTERM, &oldTerminate, nullptr);
+    return result;
+#endif
+}

@@ -1,0 +1,346 @@
+// korvelplay --play against a real PulseAudio that the test starts, in a
+// folder of its own, with a null sink: what the sink's monitor records is
+// the file korvelplay writes of the same song and options, sample for
+// sample; Ctrl-C silences it at once; with no server it says so.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <string>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "external_tools.h"
+#include "generated_modules.h"
+#include "process_runner.h"
+#include "temp_dir.h"
+#include "worked_example.h"
+
+namespace {
+
+const std::string korvelplay = KORVELPLAY_PATH;
+constexpr int rate = 44100;
+
+// A program run in the background, its standard output on a pipe.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Child start(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+            bool withErrors = false) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], 1);
+        if (withErrors) dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    return {pid, pipeEnds[0]};
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<short> readWav(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr) return {};
+    std::vector<short> samples(static_cast<std::size_t>(info.frames));
+    sf_read_short(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// What a child printed, read until it holds text or ten seconds pass.
+bool readUntil(const Child& child, std::string& printed, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (printed.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{child.out, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+        char block[4096];
+        const ssize_t got = read(child.out, block, sizeof block);
+        if (got <= 0) return false;
+        printed.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// Two patterns of four rows at #0800 (0.14 s a row) in edition A: tones in
+// channels 1 and 2, a drum in row 0 of each; the loop at position 1.
+const char* const song =
+    "module\n\tdw .p00\n.loop\n\tdw .p01\n\tdw 0\n\tdw .loop\n"
+    ".p00\n\tdw #0800\n\tdb #f0,#18,#30,#00,#00,#00,#00,#00,#00\n\tdb     #20,#30,#00,#00,#00,#00,#00,#00\n"
+    "\tdb     #18,#40,#00,#00,#00,#00,#00,#00\n\tdb     #24,#40,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"
+    ".p01\n\tdw #0800\n\tdb #f3,#30,#18,#00,#00,#00,#00,#00,#00\n\tdb     #30,#20,#00,#00,#00,#00,#00,#00\n"
+    "\tdb     #28,#18,#00,#00,#00,#00,#00,#00\n\tdb     #00,#24,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
+
+class SoundServer : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string pulseaudio;
+    Child recorder;
+    std::vector<short> recorded;
+    std::thread reading;
+
+    void SetUp() override {
+        pulseaudio = findTool("pulseaudio");
+        const std::string parec = findTool("parec");
+        if (pulseaudio.empty() || parec.empty()) {
+            if (toolsRequired()) FAIL() << "pulseaudio or parec is not installed (./quickstart test installs them)";
+            GTEST_SKIP() << "pulseaudio and parec (pulseaudio-utils) are not installed";
+        }
+        // The server's files, and the clients' way to it, in the test's folder.
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
+            setenv(name, dir.path.c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + dir.file("native")).c_str(), 1);
+        // --daemonize returns once the server is ready. The sink takes no
+        // rewinds: with them, the monitor would miss the start of a new
+        // stream, mixed into what it had already handed out.
+        const ProcessResult server = runProcess(
+            pulseaudio,
+            {"-n", "--daemonize=yes", "--exit-idle-time=-1", "--log-target=file:" + dir.file("server.log"),
+             "-L", "module-null-sink sink_name=korvel rate=44100 channels=1 format=s16le norewinds=1",
+             "-L", "module-native-protocol-unix socket=" + dir.file("native") + " auth-anonymous=1"},
+            dir.path.string());
+        ASSERT_EQ(server.status, 0) << server.err << readText(dir.file("server.log"));
+        recorder = start(parec,
+                         {"-d", "korvel.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                          "--latency-msec=20"},
+                         dir.path.string());
+        ASSERT_GE(recorder.pid, 0);
+        // The monitor of an idle sink records silence: its first bytes say
+        // that the recording runs.
+        pollfd ready{recorder.out, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 10000), 1) << "parec records nothing";
+        reading = std::thread([this] {
+            short block[4096];
+            ssize_t got;
+            while ((got = read(recorder.out, block, sizeof block)) > 0) {
+                std::lock_guard<std::mutex> hold(lock);
+                recorded.insert(recorded.end(), block, block + got / 2);
+                grown.notify_all();
+            }
+        });
+    }
+
+    void TearDown() override {
+        if (recorder.pid > 0) {
+            kill(recorder.pid, SIGTERM);
+            waitFor(recorder.pid);
+        }
+        if (reading.joinable()) reading.join();
+        if (recorder.out >= 0) close(recorder.out);
+        if (!pulseaudio.empty()) runProcess(pulseaudio, {"--kill"}, dir.path.string());
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_SERVER"})
+            unsetenv(name);
+    }
+
+    std::mutex lock;
+    std::condition_variable grown;
+
+    std::vector<short> recording() {
+        std::lock_guard<std::mutex> hold(lock);
+        return recorded;
+    }
+
+    // The recording once it holds count samples past its first sound, or
+    // what it holds after ten seconds.
+    std::vector<short> recordingOf(std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::unique_lock<std::mutex> hold(lock);
+        grown.wait_until(hold, until, [&] {
+            std::size_t first = 0;
+            while (first < recorded.size() && recorded[first] == 0) ++first;
+            return first + count <= recorded.size();
+        });
+        return recorded;
+    }
+};
+
+std::size_t firstSound(const std::vector<short>& samples) {
+    std::size_t first = 0;
+    while (first < samples.size() && samples[first] == 0) ++first;
+    return first;
+}
+
+TEST_F(SoundServer, PlaysWhatTheFileRenderHolds) {
+    writeFile(dir.file("song.asm"), song);
+    const ProcessResult played =
+        runProcess(korvelplay, {"song.asm", "--play", "-o", "song.wav", "--mute", "2", "--from", "1", "--loops", "3"},
+                   dir.path.string());
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.err, "");  // no status line off a terminal
+    EXPECT_NE(played.out.find("\nthe audio: song.wav\n"), std::string::npos) << played.out;
+    const std::vector<short> file = readWav(dir.file("song.wav"));
+    ASSERT_GT(file.size(), static_cast<std::size_t>(rate));
+    const std::size_t fileStart = firstSound(file);
+    const std::vector<short> heard = recordingOf(file.size() - fileStart);
+    const std::size_t heardStart = firstSound(heard);
+    ASSERT_LE(heardStart + file.size() - fileStart, heard.size()) << "the recording is short";
+    const std::vector<short> sounded(heard.begin() + static_cast<std::ptrdiff_t>(heardStart),
+                                     heard.begin() + static_cast<std::ptrdiff_t>(heardStart + file.size() - fileStart));
+    const std::vector<short> expected(file.begin() + static_cast<std::ptrdiff_t>(fileStart), file.end());
+    std::size_t same = 0;
+    while (same < expected.size() && sounded[same] == expected[same]) ++same;
+    EXPECT_EQ(same, expected.size()) << "the first " << same << " samples of " << expected.size() << " match";
+}
+
+// Ctrl-C while it plays: the sound stops within a tenth of a second or so
+// (what the server holds is dropped), and korvelplay ends with 130.
+TEST_F(SoundServer, CtrlCStopsTheSoundAtOnce) {
+    std::string text = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n";
+    for (int r = 0; r < 200; ++r) text += "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n";  // 28 s
+    writeFile(dir.file("long.asm"), text + "\tdb #ff\n");
+    Child player = start(korvelplay, {"long.asm", "--play"}, dir.path.string());
+    ASSERT_GE(player.pid, 0);
+    // Once it sounds, a second of it, then Ctrl-C.
+    recordingOf(rate);
+    ASSERT_NE(firstSound(recording()), recording().size()) << "nothing sounds";
+    kill(player.pid, SIGINT);
+    const auto sent = std::chrono::steady_clock::now();
+    const std::size_t atStop = recording().size();
+    EXPECT_EQ(waitFor(player.pid), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
+    close(player.out);
+    // Half a second after the stop, the monitor is silent.
+    const std::vector<short> after = recordingOf(recording().size() + rate);
+    const std::size_t quiet = atStop + rate / 2;
+    ASSERT_GT(after.size(), quiet + rate / 4);
+    EXPECT_EQ(firstSound(std::vector<short>(after.begin() + static_cast<std::ptrdiff_t>(quiet), after.end())),
+              after.size() - quiet);
+}
+
+// Ten patterns of four rows at #0800, pattern k holding value base + 4k in
+// channel 1: 0.5632 s a position.
+std::string steps(int base) {
+    std::string text = "module\n.loop\n";
+    for (int k = 0; k < 10; ++k) text += "\tdw .p0" + std::to_string(k) + "\n";
+    text += "\tdw 0\n\tdw .loop\n";
+    for (int k = 0; k < 10; ++k) {
+        char row[64];
+        std::snprintf(row, sizeof row, "\tdb     #%2.2x,#00,#00,#00,#00,#00,#00,#00\n", base + 4 * k);
+        text += ".p0" + std::to_string(k) + "\n\tdw #0800\n" + row + row + row + row + "\tdb #ff\n";
+    }
+    return text;
+}
+
+// --watch --play: a song saved while it plays goes on from the order
+// position playing, sounding as the file render of the new song from there.
+TEST_F(SoundServer, ASavedSongPlaysOnFromThePositionPlaying) {
+    writeFile(dir.file("new.asm"), steps(0x30));
+    for (int k = 0; k < 10; ++k)
+        ASSERT_EQ(runProcess(korvelplay, {"new.asm", "--from", std::to_string(k), "-o", "new" + std::to_string(k) + ".wav"},
+                             dir.path.string())
+                      .status,
+                  0);
+    writeFile(dir.file("song.asm"), steps(0x18));
+    ASSERT_EQ(runProcess(korvelplay, {"song.asm", "-o", "old.wav"}, dir.path.string()).status, 0);
+    Child player = start(korvelplay, {"song.asm", "--watch", "--play"}, dir.path.string());
+    ASSERT_GE(player.pid, 0);
+    std::string printed;
+    ASSERT_TRUE(readUntil(player, printed, "korvelplay: watching song.asm; Ctrl-C stops\n")) << printed;
+    recordingOf(rate * 3 / 2);
+    writeFile(dir.file("song.asm"), steps(0x30));
+    ASSERT_TRUE(readUntil(player, printed, "korvelplay: song.asm changed:\n")) << printed;
+    const std::vector<short> heard = recordingOf(rate * 4);
+    kill(player.pid, SIGINT);
+    EXPECT_EQ(waitFor(player.pid), 130);
+    close(player.out);
+
+    // Where the old song stops in the recording, and which position of the
+    // new one follows.
+    const std::vector<short> old = readWav(dir.file("old.wav"));
+    const std::size_t oldStart = firstSound(old), heardStart = firstSound(heard);
+    std::size_t same = 0;
+    while (heardStart + same < heard.size() && oldStart + same < old.size() &&
+           heard[heardStart + same] == old[oldStart + same])
+        ++same;
+    const std::size_t perPosition = static_cast<std::size_t>(rate) * 5632 / 10000;
+    ASSERT_GT(same, static_cast<std::size_t>(rate)) << "the old song did not play first";
+    int followed = -1;
+    for (int k = 0; k < 10 && followed < 0; ++k) {
+        const std::vector<short> next = readWav(dir.file("new" + std::to_string(k) + ".wav"));
+        const std::size_t from = firstSound(next);
+        ASSERT_GT(next.size(), from + static_cast<std::size_t>(rate) / 5);
+        const auto at = std::search(heard.begin() + static_cast<std::ptrdiff_t>(heardStart + same), heard.end(),
+                                    next.begin() + static_cast<std::ptrdiff_t>(from),
+                                    next.begin() + static_cast<std::ptrdiff_t>(from) + rate / 5);
+        if (at != heard.end()) followed = k;
+    }
+    // The position heard when the save was read: the old song's last
+    // samples were still a tenth of a second or so behind.
+    const int playing = static_cast<int>((oldStart + same) / perPosition);
+    EXPECT_TRUE(followed == playing || followed == playing - 1) << followed << " after " << playing;
+}
+
+TEST(NoSoundServer, SaysSoInOneLine) {
+    TempDir dir;
+    writeFile(dir.file("song.asm"), song);
+    setenv("PULSE_SERVER", ("unix:" + dir.file("none")).c_str(), 1);
+    const ProcessResult r = runProcess(korvelplay, {"song.asm", "--play"}, dir.path.string());
+    unsetenv("PULSE_SERVER");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelplay: error: cannot play through the sound server: Connection refused\n");
+}
+
+// --watch while the module is rewritten: the report's changes follow each
+// whole file; a half-written one is an error, and the next whole one is
+// read again.
+TEST(Watch, FollowsTheModuleAsItIsRewritten) {
+    TempDir dir;
+    writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    Child watcher = start(korvelplay, {"song.xm", "--edition", "a", "--no-audio", "--watch"}, dir.path.string(), true);
+    ASSERT_GE(watcher.pid, 0);
+    std::string printed;
+    ASSERT_TRUE(readUntil(watcher, printed, "\nkorvelplay: watching song.xm; Ctrl-C stops\n")) << printed;
+    const std::string before = printed.substr(0, printed.find("\nkorvelplay: watching"));
+    EXPECT_NE(before.find("edition A: 2 order positions"), std::string::npos) << before;
+
+    const std::vector<std::uint8_t> typical = writeXmModule(typicalModule());
+    writeFile(dir.file("song.xm"), typical);
+    ASSERT_TRUE(readUntil(watcher, printed, "  + edition A: 20 order positions")) << printed;
+    const std::size_t changed = printed.find("\nkorvelplay: song.xm changed:\n");
+    ASSERT_NE(changed, std::string::npos) << printed;
+    EXPECT_NE(printed.find("  - edition A: 2 order positions", changed), std::string::npos) << printed;
+
+    // Half a module: the tracker has not finished writing it.
+    writeFile(dir.file("song.xm"), std::vector<std::uint8_t>(typical.begin(), typical.begin() + 100));
+    ASSERT_TRUE(readUntil(watcher, printed, "korvelplay: error: song.xm: ")) << printed;
+    const std::size_t error = printed.find("korvelplay: error: song.xm: ");
+    writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
+    ASSERT_TRUE(readUntil(watcher, printed, "  + edition A: 2 order positions")) << printed;
+    EXPECT_NE(printed.find("  - edition A: 20 order positions", error), std::string::npos) << printed;
+
+    int status = 0;
+    EXPECT_EQ(waitpid(watcher.pid, &status, WNOHANG), 0);  // still watching
+    kill(watcher.pid, SIGINT);
+    EXPECT_EQ(waitFor(watcher.pid), 128 + SIGINT);
+    close(watcher.out);
+}
+
+}  // namespace
