@@ -13,6 +13,7 @@
 #include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "song_source_parser.h"
+#include "spectrum.h"
 
 namespace {
 
@@ -64,22 +65,6 @@ std::vector<double> pointSampled(const Song& song, int rate, std::size_t count) 
     }
     return samples;
 }
-
-// The amplitude of the component at frequency hertz, through a Hann window.
-template <typename Sample>
-double amplitudeAt(const std::vector<Sample>& samples, std::size_t from, std::size_t length, int rate, double hertz) {
-    double re = 0, im = 0, weight = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(length));
-        const double phase = 2 * M_PI * hertz * static_cast<double>(i) / rate;
-        re += w * static_cast<double>(samples[from + i]) * std::cos(phase);
-        im += w * static_cast<double>(samples[from + i]) * std::sin(phase);
-        weight += w;
-    }
-    return 2 * std::hypot(re, im) / weight;
-}
-
-double decibels(double ratio) { return 20 * std::log10(ratio); }
 
 TEST(AudioRenderer, AHeldNoteSoundsAtItsPitch) {
     const int rate = 44100;

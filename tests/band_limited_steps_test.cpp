@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "band_limited_steps.h"
+#include "spectrum.h"
 
 namespace {
 
@@ -53,22 +54,6 @@ std::vector<Edge> squareWave(int value, double seconds) {
         edges.push_back({static_cast<std::uint64_t>(std::llround(k * half)), k % 2 == 0});
     return edges;
 }
-
-// The amplitude of the component at frequency hertz, through a Hann window.
-template <typename Sample>
-double amplitudeAt(const std::vector<Sample>& samples, std::size_t from, std::size_t length, int rate, double hertz) {
-    double re = 0, im = 0, weight = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(length));
-        const double phase = 2 * M_PI * hertz * static_cast<double>(i) / rate;
-        re += w * static_cast<double>(samples[from + i]) * std::cos(phase);
-        im += w * static_cast<double>(samples[from + i]) * std::sin(phase);
-        weight += w;
-    }
-    return 2 * std::hypot(re, im) / weight;
-}
-
-double decibels(double ratio) { return 20 * std::log10(ratio); }
 
 TEST(BandLimitedSteps, SquareWaveHasItsFundamentalAndNoFoldedHarmonics) {
     const int rate = 44100;
