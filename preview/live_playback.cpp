@@ -93,7 +93,7 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
     error = "this korvelplay is built without PulseAudio";
     return Playback::Failed;
 #else
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 1};
     // About a tenth of a second held by the server: what Ctrl-C cuts and
     // what the sound lags the rendering by.
     pa_buffer_attr buffer;
@@ -104,7 +104,7 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     int reason = 0;
     pa_simple* server =
-        pa_simple_new(nullptr, "korvelplay", PA_STREAM_PLAYBACK, nullptr, "song", &spec, nullptr, &buffer, &reason);
+        pa_simple_new(nullptr, "korvelplay", PA_STREAM_PLAYBACK, nullptr, "song", &format, nullptr, &buffer, &reason);
     if (server == nullptr) {
         error = pa_strerror(reason);
         return Playback::Failed;

@@ -13,7 +13,7 @@
 #include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "song_source_parser.h"
-#include "spectrum.h"
+#include "tone_amplitude.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "band_limited_steps.h"
-#include "spectrum.h"
+#include "tone_amplitude.h"
 
 namespace {
 

@@ -170,9 +170,13 @@ TEST_F(SafeOutput, AClosedConsoleNeverBecomesTheOutput) {
 
 TEST_F(SafeOutput, AConsoleNobodyReadsStopsNothing) {
     const std::string expected = expectedSongSource(converterA);
-    // The reader is gone before the program prints: each write meets a closed pipe.
-    ProcessResult r = shell(dir, "{ sleep 0.2; " + A + " song.xm; echo $? >status; } | true; " + "{ sleep 0.2; " + C +
-                                     " -c in.bin out.tap demo 32768; echo $? >>status; } | true");
+    // The reader is gone before the program prints: the pipe's reader
+    // closes its end, then opens the FIFO that holds the program until
+    // then, so each write meets a closed pipe every time.
+    const std::string held = "read go <gone; ";
+    const std::string reader = " | { exec 0<&-; echo >gone; }";
+    ProcessResult r = shell(dir, "mkfifo gone; { " + held + A + " song.xm; echo $? >status; }" + reader + "; { " + held +
+                                     C + " -c in.bin out.tap demo 32768; echo $? >>status; }" + reader);
     EXPECT_EQ(readText(dir.file("status")), "0\n0\n");
     EXPECT_EQ(readText(dir.file("song.asm")), expected);
     EXPECT_EQ(readFile(dir.file("out.tap")).size(), 2u + 19 + 2 + 5);
