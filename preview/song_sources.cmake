@@ -1,0 +1,19 @@
+# korvelplay's sources that need neither CLI11 nor libsndfile: the song,
+# its report and checks, its audio, piano roll and tape. The programs and
+# the web page both build them.
+set(preview_song_sources
+  song.cpp
+  module_song.cpp
+  line_reader.cpp
+  song_source_parser.cpp
+  song_timing.cpp
+  song_report.cpp
+  module_lint.cpp
+  module_report.cpp
+  band_limited_steps.cpp
+  audio_renderer.cpp
+  wav_writer.cpp
+  playing_tape.cpp
+  listening.cpp
+  piano_roll.cpp)
+list(TRANSFORM preview_song_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
