@@ -1,5 +1,6 @@
 #include "korvelplay_driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "shown_text.h"
 #include "song_report.h"
 #include "song_source_parser.h"
+#include "tape_job.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ struct Options {
     int loops = 1;
     int rate = 44100;
     std::string tape;
-    int origin = defaultPlayerOrigin;
+    std::string origin;  // as given: decimal, or hex as 0x8000, $8000 or #8000
     std::string solo, mute;  // lists of parts: "1,3", "drums"
     std::string from;        // an order position in hex
     bool play = false;
@@ -115,6 +118,27 @@ std::string pageName(const std::string& roll, std::size_t number) {
     return roll.substr(0, stem) + "-" + std::to_string(number) + roll.substr(stem);
 }
 
+// Refuses, before anything is written, an output that names the song, two
+// outputs that name one file, and an output that names a folder. One
+// pass: each name is looked at once.
+int checkOutputNames(const std::vector<Output>& outputs, const std::string& song, const Run& run) {
+    const std::string songKey = outputFileKey(song.c_str());
+    std::map<std::string, std::size_t> named;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string shown = shownText(outputs[i].path, 200);
+        struct stat status;
+        if (stat(outputs[i].path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), std::strerror(EISDIR));
+        const std::string key = outputFileKey(outputs[i].path.c_str());
+        if (key == songKey) return run.fail(1, korvelplayMessage::outputIsTheSong, shown.c_str());
+        const auto [earlier, isNew] = named.emplace(key, i);
+        if (!isNew)
+            return run.fail(1, korvelplayMessage::outputsOneFile, outputs[earlier->second].what, outputs[i].what,
+                            shown.c_str());
+    }
+    return 0;
+}
+
 // The listening of --solo, --mute and --from, whose lists the command
 // line has checked; false for a position the song has not.
 bool listeningOf(const Options& options, const Song& song, Listening& listening) {
@@ -181,6 +205,80 @@ std::string reportOf(const Song& song, bool module, const ModuleSong& converted)
     return report;
 }
 
+// What the outputs are made from.
+struct Made {
+    const Song& song;
+    const Listening& listening;
+    const RollLayout& roll;
+    const PlayingTape& tape;
+    int rate, loops;
+};
+
+// Writes every output whole, ready to be placed; a roll of pages in one
+// walk through the song. Gives 0, or the status of the error it printed,
+// with nothing placed.
+int writeOutputs(const std::vector<Output>& outputs, const Made& made, const Run& run) {
+    const RunContext& context = run.context;
+    // The output that failed and why; its message is printed once all are let go.
+    const Output* failed = nullptr;
+    const char* message = nullptr;
+    std::string why;
+    const auto create = [&](const Output& output) {
+        errno = 0;
+        std::FILE* stream =
+            context.createOutput(output.path.c_str(), output.kind == OutputKind::Roll ? OutputMode::Text : OutputMode::Binary);
+        if (stream == nullptr) {
+            failed = &output;
+            message = korvelplayMessage::cantCreate;
+            why = reason(EIO);
+        }
+        return stream;
+    };
+    const auto finish = [&](const Output& output, std::FILE* stream, std::string error) {
+        errno = 0;
+        if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
+        if (error.empty()) return true;
+        failed = &output;
+        message = korvelplayMessage::cantWrite;
+        why = error;
+        return false;
+    };
+    for (std::size_t k = 0; k < outputs.size() && failed == nullptr; ++k) {
+        const Output& output = outputs[k];
+        if (output.kind == OutputKind::Roll) {
+            // The pages follow each other in the list.
+            drawPianoRoll(
+                made.song, made.listening, made.roll,
+                [&](std::size_t page) { return create(outputs[k + page]); },
+                [&](std::size_t page, std::FILE* stream) {
+                    return stream != nullptr &&
+                           finish(outputs[k + page], stream,
+                                  std::fflush(stream) != 0 || std::ferror(stream) ? reason(EIO) : "");
+                });
+            k += made.roll.pages.size() - 1;
+            continue;
+        }
+        std::FILE* stream = create(output);
+        if (stream == nullptr) break;
+        std::string error;
+        if (output.kind == OutputKind::Tape) {
+            if (std::fwrite(made.tape.bytes.data(), 1, made.tape.bytes.size(), stream) != made.tape.bytes.size() ||
+                std::fflush(stream) != 0)
+                error = reason(EIO);
+        } else {
+            Progress progress{run.errors};
+            const AudioFormat format = audioFormatFor(
+                audioFormatOf(output.path), renderedSamples(made.song, made.rate, made.loops, made.listening.from));
+            error = writeAudio(stream, format, made.song, made.rate, made.loops,
+                               [&progress](double done) { progress(done); }, made.listening);
+        }
+        finish(output, stream, error);
+    }
+    if (failed == nullptr) return 0;
+    context.placeOutputs(false);
+    return run.fail(1, message, shownText(failed->path, 200).c_str(), why.c_str());
+}
+
 }  // namespace
 
 int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
@@ -197,9 +295,20 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     app.add_option("--loops", options.loops, "play the order list once, then the loop section N - 1 more times")
         ->check(CLI::Range(1, 1000));
     app.add_option("--rate", options.rate, "samples per second, 8000 to 192000")->check(CLI::Range(8000, 192000));
-    app.add_option("--tap", options.tape, "also write a tape that plays the song on a 48K Spectrum: a loader and the player");
-    app.add_option("--org", options.origin, "the address the tape's player and song load at, 32768 to 65535 (default 32768)")
-        ->check(CLI::Range(0, 65535));
+    CLI::Option* tap = app.add_option(
+        "--tap", options.tape, "also write a tape that plays the song on a 48K Spectrum: a loader and the player");
+    CLI::Option* org =
+        app.add_option("--org", options.origin,
+                       "the address the tape's player and song load at, 32768 to 65535, decimal or hex as 0x8000, $8000 "
+                       "or #8000 (default 32768)")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    const std::optional<std::int32_t> origin = parseStartValue(text.c_str(), highestAddress);
+                    return origin && *origin >= lowestPlayerOrigin
+                               ? std::string()
+                               : "give an address from 32768 to 65535, decimal or hex as 0x8000, $8000 or #8000";
+                },
+                "ADDR"));
     const CLI::Validator partList(
         [](std::string& text) {
             unsigned parts = 0;
@@ -219,6 +328,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             "POS"));
     app.add_flag("--play", options.play, "play the song through the sound server; the audio file only with -o");
     app.add_flag("--watch", options.watch, "keep running: read the song again whenever its file changes");
+    org->needs(tap);
     app.set_version_flag("--version", version);
     try {
         app.parse(argc, argv);
@@ -238,18 +348,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
                            options.output.empty() ? defaultOutput(options.song) : options.output});
     if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
     if (!options.tape.empty()) outputs.push_back({OutputKind::Tape, "the tape", options.tape});
-    const auto clashes = [&]() {
-        for (std::size_t i = 0; i < outputs.size(); ++i) {
-            if (sameOutputFile(outputs[i].path.c_str(), options.song.c_str()))
-                return run.fail(1, korvelplayMessage::outputIsTheSong, shownText(outputs[i].path, 200).c_str());
-            for (std::size_t j = 0; j < i; ++j)
-                if (sameOutputFile(outputs[i].path.c_str(), outputs[j].path.c_str()))
-                    return run.fail(1, korvelplayMessage::outputsOneFile, outputs[j].what, outputs[i].what,
-                                    shownText(outputs[i].path, 200).c_str());
-        }
-        return 0;
-    };
-    if (clashes() != 0) return 1;
+    if (checkOutputNames(outputs, options.song, run) != 0) return 1;
 
     Song song;
     ModuleSong converted;
@@ -260,68 +359,47 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (!listeningOf(options, song, listening))
         return run.fail(1, korvelplayMessage::noSuchPosition, shownText(options.from, 40).c_str(),
                         counted(song.order.size(), "order position").c_str());
-    // A long roll is drawn in pages, each a file of its own.
-    const std::vector<RollPage> pages = pianoRollPages(song, listening);
-    if (!options.roll.empty() && pages.size() > 1) {
-        std::vector<Output> paged;
-        for (const Output& output : outputs)
-            if (output.kind != OutputKind::Roll) paged.push_back(output);
-        for (std::size_t page = 0; page < pages.size(); ++page)
-            paged.push_back({OutputKind::Roll, "the piano roll", pageName(options.roll, page + 1), page});
-        outputs = std::move(paged);
-        if (clashes() != 0) return 1;
-        // All of a run's outputs come into place together, or none does.
-        if (outputs.size() > static_cast<std::size_t>(replacementLimit))
-            return run.fail(1, korvelplayMessage::rollTooLong, counted(pages.size(), "page").c_str(),
-                            std::to_string(replacementLimit - (outputs.size() - pages.size())).c_str());
+    // A long roll is drawn in pages, each a file of its own, all written
+    // together: one that needs more than can be is refused before any work.
+    RollLayout roll;
+    if (!options.roll.empty()) {
+        roll = layOutPianoRoll(song, listening);
+        const std::size_t others = outputs.size() - 1;
+        if (roll.pages.size() > 1) {
+            if (others + roll.pages.size() > static_cast<std::size_t>(replacementLimit))
+                return run.fail(1, korvelplayMessage::rollTooLong, counted(roll.pages.size(), "page").c_str(),
+                                std::to_string(replacementLimit - others).c_str());
+            std::vector<Output> paged;
+            for (const Output& output : outputs)
+                if (output.kind != OutputKind::Roll) paged.push_back(output);
+            for (std::size_t page = 0; page < roll.pages.size(); ++page)
+                paged.push_back({OutputKind::Roll, "the piano roll", pageName(options.roll, page + 1), page});
+            outputs = std::move(paged);
+            if (checkOutputNames(outputs, options.song, run) != 0) return 1;
+        }
     }
 
     // The tape is laid out in memory first, so that a song it cannot hold
     // is refused before anything is written.
     PlayingTape tape;
     if (!options.tape.empty()) {
-        tape = buildPlayingTape(song, static_cast<std::uint16_t>(options.origin), tapeNameOf(options.tape));
+        const std::uint16_t origin =
+            options.origin.empty() ? defaultPlayerOrigin
+                                   : static_cast<std::uint16_t>(*parseStartValue(options.origin.c_str(), highestAddress));
+        tape = buildPlayingTape(song, origin, tapeNameOf(options.tape));
         if (!tape.error.empty())
             return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
     }
 
     const std::string report = reportOf(song, module, converted);
     std::fputs(report.c_str(), console);
-    std::fflush(console);
-
-    // Every output is written whole before any comes into place.
-    for (const Output& output : outputs) {
-        const std::string shown = shownText(output.path, 200);
-        errno = 0;
-        const OutputMode mode = output.kind == OutputKind::Roll ? OutputMode::Text : OutputMode::Binary;
-        std::FILE* stream = context.createOutput(output.path.c_str(), mode);
-        if (stream == nullptr) {
-            const std::string why = reason(EIO);
-            context.placeOutputs(false);
-            return run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), why.c_str());
-        }
-        std::string error;
-        if (output.kind == OutputKind::Tape) {
-            if (std::fwrite(tape.bytes.data(), 1, tape.bytes.size(), stream) != tape.bytes.size() ||
-                std::fflush(stream) != 0)
-                error = reason(EIO);
-        } else if (output.kind == OutputKind::Roll) {
-            writePianoRoll(stream, song, listening, pages, output.page);
-            if (std::fflush(stream) != 0 || std::ferror(stream)) error = reason(EIO);
-        } else {
-            Progress progress{errors};
-            const AudioFormat format =
-                audioFormatFor(audioFormatOf(output.path),
-                               renderedSamples(song, options.rate, options.loops, listening.from));
-            error = writeAudio(stream, format, song, options.rate, options.loops,
-                               [&progress](double done) { progress(done); }, listening);
-        }
-        errno = 0;
-        if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
-        if (!error.empty()) {
-            context.placeOutputs(false);
-            return run.fail(1, korvelplayMessage::cantWrite, shown.c_str(), error.c_str());
-        }
+    const Made made{song, listening, roll, tape, options.rate, options.loops};
+    if (const int status = writeOutputs(outputs, made, run); status != 0) return status;
+    // A report that could not be shown fails the run, and it places nothing.
+    if (!consoleWritten(console)) {
+        const std::string why = reason(EIO);
+        context.placeOutputs(false);
+        return run.fail(1, korvelplayMessage::cantShowReport, why.c_str());
     }
     errno = 0;
     if (!context.placeOutputs(true)) {
@@ -329,8 +407,9 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
     }
     for (const Output& output : outputs) {
-        const std::string page = output.kind == OutputKind::Roll && pages.size() > 1
-                                     ? ", page " + std::to_string(output.page + 1) + " of " + std::to_string(pages.size())
+        const std::string page = output.kind == OutputKind::Roll && roll.pages.size() > 1
+                                     ? ", page " + std::to_string(output.page + 1) + " of " +
+                                           std::to_string(roll.pages.size())
                                      : "";
         std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
                      shownText(output.path, 200).c_str());
@@ -346,5 +425,6 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             return true;
         });
     }
+    if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
     return 0;
 }

@@ -13,6 +13,8 @@ constexpr const char* outputIsTheSong = "%s is the song itself: name another fil
 constexpr const char* outputsOneFile = "%s and %s both name %s: name two files";
 constexpr const char* cantCreate = "cannot create %s: %s";
 constexpr const char* cantWrite = "cannot write %s: %s";
+constexpr const char* cantShowReport = "cannot write the report to standard output: %s";
+constexpr const char* outOfMemory = "out of memory";
 constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
 constexpr const char* noSuchPosition = "--from %s: the song has %s";
@@ -26,6 +28,7 @@ constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
+    korvelplayMessage::cantShowReport,  korvelplayMessage::outOfMemory,
     korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
     korvelplayMessage::cantPlay,        korvelplayMessage::cantWatch,       korvelplayMessage::rollTooLong,
 };

@@ -257,18 +257,25 @@ std::FILE* beginReplacement(const char* path, OutputMode mode) {
         errno = EMFILE;
         return failBeginning();
     }
-    std::string target;
-    if (!linkTarget(path, target)) return failBeginning();
-    struct stat status;
-    const bool exists = stat(target.c_str(), &status) == 0;
-    if (!exists && errno != ENOENT) return failBeginning();
     const char* streamMode = mode == OutputMode::Text ? "w" : "wb";
     PendingOutput& output = outputs[k];
-    if (exists && !S_ISREG(status.st_mode)) {
+    // A device, a FIFO, a pipe or a terminal (/dev/stdout, /dev/fd/N) is
+    // written directly; the system follows the links to it, including
+    // those of /proc that name no file.
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         std::FILE* stream = std::fopen(path, streamMode);
         if (stream == nullptr) return failBeginning();
-        output = {true, stream, true, false, target};
+        output = {true, stream, true, false, path};
         return stream;
+    }
+    std::string target;
+    if (!linkTarget(path, target)) return failBeginning();
+    const bool exists = stat(target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) return failBeginning();
+    if (exists && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return failBeginning();
     }
     const int fd = createTemporary(k, target, exists, exists ? static_cast<unsigned>(status.st_mode & 07777) : 0,
                                    mode);

@@ -36,7 +36,7 @@ struct Opened {
     std::string error;       // korvelplay's standard error
     std::string songSource;  // xm2korvel's output, or the song source itself
     std::string roll;        // the piano roll's chosen page, drawn on demand
-    std::vector<RollPage> rollPages;
+    RollLayout rollLayout;  // laid out when first asked for
     std::size_t rollPage = 0;
     std::vector<std::uint8_t> bytes;  // the last WAV or tape made
 };
@@ -163,9 +163,9 @@ EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.editi
 // roll's page chosen by korvel_roll_page (the first by default).
 EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
     if (which == 3 && opened.ok && opened.roll.empty()) {
-        if (opened.rollPages.empty()) opened.rollPages = pianoRollPages(opened.song);
+        if (opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
         opened.roll = captured([](std::FILE* out) {
-            writePianoRoll(out, opened.song, {}, opened.rollPages, opened.rollPage);
+            writePianoRoll(out, opened.song, {}, opened.rollLayout, opened.rollPage);
         });
     }
     const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
@@ -179,8 +179,8 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
 
 // The roll's pages, as korvelplay --roll draws them.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_roll_pages() {
-    if (opened.ok && opened.rollPages.empty()) opened.rollPages = pianoRollPages(opened.song);
-    return opened.rollPages.size();
+    if (opened.ok && opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
+    return opened.rollLayout.pages.size();
 }
 
 // Chooses the page korvel_text(3) gives.

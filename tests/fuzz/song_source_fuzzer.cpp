@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parsed.song.edition != nullptr, "a song has its edition");
     std::FILE* sink = std::fopen("/dev/null", "w");
     printSongReport(sink, parsed.song);
-    const std::vector<RollPage> pages = pianoRollPages(parsed.song);
-    for (std::size_t page = 0; page < pages.size(); ++page) writePianoRoll(sink, parsed.song, {}, pages, page);
+    drawPianoRoll(
+        parsed.song, {}, layOutPianoRoll(parsed.song), [sink](std::size_t) { return sink; },
+        [](std::size_t, std::FILE*) { return true; });
     std::fclose(sink);
     const std::int64_t expected = renderedSamples(parsed.song, 8000, 2);
     if (expected > 2000000) return 0;  // long songs render slowly, not wrongly
