@@ -363,12 +363,12 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     // together: one that needs more than can be is refused before any work.
     RollLayout roll;
     if (!options.roll.empty()) {
-        roll = layOutPianoRoll(song, listening);
-        const std::size_t others = outputs.size() - 1;
+        const std::size_t room = static_cast<std::size_t>(replacementLimit) - (outputs.size() - 1);
+        roll = layOutPianoRoll(song, listening, room);
+        if (!roll.complete)
+            return run.fail(1, korvelplayMessage::rollTooLong, counted(room, "page").c_str(),
+                            std::to_string(room).c_str());
         if (roll.pages.size() > 1) {
-            if (others + roll.pages.size() > static_cast<std::size_t>(replacementLimit))
-                return run.fail(1, korvelplayMessage::rollTooLong, counted(roll.pages.size(), "page").c_str(),
-                                std::to_string(replacementLimit - others).c_str());
             std::vector<Output> paged;
             for (const Output& output : outputs)
                 if (output.kind != OutputKind::Roll) paged.push_back(output);

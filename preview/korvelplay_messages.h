@@ -21,7 +21,7 @@ constexpr const char* noSuchPosition = "--from %s: the song has %s";
 constexpr const char* cantPlay = "cannot play through the sound server: %s";
 constexpr const char* cantWatch = "cannot watch %s for changes: %s";
 constexpr const char* rollTooLong =
-    "the piano roll would take %s, and at most %s can be written together: draw part of it with --from";
+    "the piano roll would take more than %s, and at most %s can be written together: draw part of it with --from";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {

@@ -194,7 +194,7 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
 
 }  // namespace
 
-RollLayout layOutPianoRoll(const Song& song, const Listening& listening) {
+RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::size_t maxPages) {
     RollLayout layout;
     std::vector<RollPage>& pages = layout.pages;
     pages.push_back({0, 0});
@@ -217,6 +217,11 @@ RollLayout layOutPianoRoll(const Song& song, const Listening& listening) {
             const std::int64_t end = time + rowUnits(pattern.tempoWord);
             if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
                 pages.back().end = time;
+                if (pages.size() == maxPages) {
+                    pages.push_back({time, time});
+                    layout.complete = false;
+                    return false;
+                }
                 pages.push_back({time, 0});
                 elements = 0;
                 // The notes held into a new page are drawn on it again.
@@ -225,7 +230,7 @@ RollLayout layOutPianoRoll(const Song& song, const Listening& listening) {
             elements += added;
             return true;
         });
-    pages.back().end = total;
+    if (layout.complete) pages.back().end = total;
     if (highest < lowest) lowest = highest = 60;
     layout.lowest = lowest - lowest % 12;  // whole octaves, each named at its C
     layout.highest = highest + 11 - highest % 12;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -25,13 +26,16 @@ struct RollPage {
 // What the drawing needs before it starts: the pages of the pass from the
 // listening's first position, each starting at a row and ending where the
 // next starts (a song without rows has one), and the pitches the roll
-// spans, in whole octaves. One walk through the pass gives it.
+// spans, in whole octaves. One walk through the pass gives it; a walk that
+// finds more than maxPages stops there, with maxPages + 1 pages and
+// complete false.
 struct RollLayout {
     std::vector<RollPage> pages;
     int lowest = 60, highest = 71;
+    bool complete = true;
 };
 
-RollLayout layOutPianoRoll(const Song& song, const Listening& listening = {});
+RollLayout layOutPianoRoll(const Song& song, const Listening& listening = {}, std::size_t maxPages = SIZE_MAX);
 
 // Draws the pages in one walk through the pass. When the walk reaches page
 // k it asks begin(k) for the page's stream, where null leaves the page out;

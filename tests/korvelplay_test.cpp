@@ -314,6 +314,12 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
     writeFile(dir.file("song.xm"), writeXmModule(workedExampleModule()));
     fs::create_directory(dir.path / "folder");
     writeFile(dir.file("bad.asm"), std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #06f7\n\tdb 1,2\n"));
+    // Six minutes: a roll of three pages.
+    writeFile(dir.file("long.asm"), songOf(std::vector<int>(72, 0x18), 0xffff));
+    // 400 times that, 41 hours: more pages than a run places together.
+    std::string endless = readText(dir.file("long.asm"));
+    for (int i = 0; i < 399; ++i) endless.insert(endless.find("\tdw 0\n"), "\tdw .p00\n");
+    writeFile(dir.file("endless.asm"), endless);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -340,6 +346,19 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
          "korvelplay: error: --solo: name channels 1 to 8 and drums, such as 1,3 or drums (korvelplay --help shows the "
          "options)\n"},
         {{"a.asm", "--mute", "drum"}, 2, nullptr},
+        {{"a.asm", "--org", "40000"}, 2, "korvelplay: error: --org requires --tap (korvelplay --help shows the options)\n"},
+        {{"a.asm", "--tap", "x.tap", "--org", "32767"}, 2,
+         "korvelplay: error: --org: give an address from 32768 to 65535, decimal or hex as 0x8000, $8000 or #8000 "
+         "(korvelplay --help shows the options)\n"},
+        {{"a.asm", "--tap", "x.tap", "--org", "8000h"}, 2, nullptr},
+        {{"a.asm", "--tap", "x.tap", "--org", "65536"}, 2, nullptr},
+        // A folder as an output is refused before any work, whatever the song's length.
+        {{"a.asm", "--roll", "folder"}, 1, "korvelplay: error: cannot create folder: Is a directory\n"},
+        {{"long.asm", "--roll", "folder"}, 1, "korvelplay: error: cannot create folder: Is a directory\n"},
+        {{"a.asm", "-o", "folder", "--tap", "x.tap"}, 1, "korvelplay: error: cannot create folder: Is a directory\n"},
+        {{"endless.asm", "--no-audio", "--roll", "x.svg"}, 1,
+         "korvelplay: error: the piano roll would take more than 1024 pages, and at most 1024 can be written together: "
+         "draw part of it with --from\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -354,6 +373,11 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         EXPECT_FALSE(fs::exists(dir.path / "bad.wav"));
         EXPECT_FALSE(fs::exists(dir.path / "song.wav"));
         EXPECT_FALSE(fs::exists(dir.path / "x.wav"));
+        EXPECT_FALSE(fs::exists(dir.path / "x.tap"));
+        EXPECT_FALSE(fs::exists(dir.path / "long.wav"));
+        EXPECT_FALSE(fs::exists(dir.path / "folder-1"));
+        EXPECT_FALSE(fs::exists(dir.path / "x-1.svg"));
+        EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
         EXPECT_EQ(readText(dir.file("a.asm")), songOf({0x18}, 0x06f7));
     }
     const ProcessResult help = run({"--help"});
@@ -420,6 +444,33 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
     }
 }
 
+// A pipe, as /dev/fd/N or a shell's >(...) gives one, is written directly,
+// with the bytes a file gets.
+TEST_F(Korvelplay, WritesAPipeAsItWritesAFile) {
+    writeFile(dir.file("a.asm"), songOf({0x18, 0x30, 0x24}, 0x06f7));
+    ASSERT_EQ(run({"a.asm", "-o", "file.wav"}).status, 0);
+    const ProcessResult r = runProcess(
+        "/bin/sh", {"-c", "\"$0\" a.asm -o /dev/fd/3 3>&1 >/dev/null | cat >piped.wav", korvelplay}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(readFile(dir.file("piped.wav")) == readFile(dir.file("file.wav")));
+}
+
+// Too little memory for the song is one line and status 1, not an abort.
+TEST_F(Korvelplay, OutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves address space of its own";
+#endif
+    writeFile(dir.file("largest.xm"), writeXmModule(largestModule()));
+    writeFile(dir.file("old.wav"), std::string("old"));
+    const ProcessResult r = runProcess(
+        "/bin/sh", {"-c", "ulimit -v 22000; exec \"$0\" largest.xm --edition a -o old.wav", korvelplay},
+        dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelplay: error: out of memory\n");
+    EXPECT_EQ(readText(dir.file("old.wav")), "old");
+}
+
 // The walk to music in one command: a module in, a tape out that libspectrum
 // reads as an autostarting loader and one CODE block at the origin, whose
 // bytes are what pasmo assembles from the player with the song source
@@ -454,6 +505,31 @@ TEST_F(Korvelplay, WritesATapeThatPlaysTheSong) {
         const std::vector<std::uint8_t> data = tape.blocks[3];
         EXPECT_TRUE(std::vector<std::uint8_t>(data.begin() + 1, data.end() - 1) == readFile(dir.file("main.bin")));
     }
+    // The origin in each form the tape tool reads, octal never.
+    const std::vector<std::uint8_t> tape = readFile(dir.file("tune.tap"));
+    fs::create_directory(dir.path / "forms");
+    for (const char* origin : {"0x9c40", "$9c40", "#9c40", "040000"}) {
+        SCOPED_TRACE(origin);
+        const ProcessResult r = run({"tune.xm", "--edition", "b", "--no-audio", "--tap", "forms/tune.tap", "--org", origin});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(dir.file("forms/tune.tap")) == tape);
+    }
+    // A header's speed and BPM whose tempo word passes 16 bits: the song
+    // source holds it as written, which pasmo refuses, and so does the tape.
+    XmModule slow = workedExampleModule();
+    slow.defaultTempo = 255;
+    slow.defaultBpm = 32;
+    writeFile(dir.file("slow.xm"), writeXmModule(slow));
+    ASSERT_EQ(runProcess(XM2KORVEL_A_PATH, {"slow.xm"}, dir.path.string()).status, 0);
+    writeFile(dir.file("slow_main.asm"), "\torg 32768\n\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n\tinclude \"slow.asm\"\n");
+    EXPECT_NE(runProcess(pasmo, {"slow_main.asm", "slow.bin"}, dir.path.string()).status, 0);
+    const ProcessResult wide = run({"slow.xm", "--edition", "a", "--no-audio", "--tap", "slow.tap"});
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.err.rfind("korvelplay: error: cannot make the tape slow.tap: pattern 00 has the tempo word #3", 0), 0u)
+        << wide.err;
+    EXPECT_NE(wide.err.find(", which passes 65535: pasmo would refuse to assemble it\n"), std::string::npos) << wide.err;
+    EXPECT_FALSE(fs::exists(dir.path / "slow.tap"));
+
     // A song that cannot lie below 65536 at that origin is refused before anything is written.
     const ProcessResult high = run({"tune.xm", "--edition", "a", "--tap", "high.tap", "--org", "65000"});
     EXPECT_EQ(high.status, 1);
