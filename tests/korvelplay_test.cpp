@@ -406,23 +406,38 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
         last += std::string(label) + "\tdw #0101\n\tdb #ff\n";
     }
     writeFile(dir.file("last.asm"), last);
+    // 20 MB of text: 8 patterns of 65,536 rows, 65,536 positions, drawn
+    // only where asked: a report alone never lays out the roll.
+    std::string big = "module\n.loop\n";
+    for (int i = 0; i < 65536; ++i) big += "\tdw .p0" + std::to_string(i % 8) + "\n";
+    big += "\tdw 0\n\tdw .loop\n";
+    for (int p = 0; p < 8; ++p) {
+        big += ".p0" + std::to_string(p) + "\n\tdw #0800\n";
+        for (int r = 0; r < 65536; ++r)
+            big += r % 3 == 0 ? "\tdb     #18,#00,#20,#00,#30,#00,#00,#40\n" : "\tdb     #00,#19,#00,#21,#00,#31,#00,#00\n";
+        big += "\tdb #ff\n";
+    }
+    writeFile(dir.file("big.asm"), big);
+    const int bigMiB = static_cast<int>(big.size() >> 20) + 1;
     struct Case {
         const char* name;
         std::vector<std::string> args;
         int status;
         const char* error;  // the start of the error line, or null for none
         double seconds;
+        int extraMiB;  // address space beyond the 96 MiB
     };
     const Case cases[] = {
-        {"a folder", {"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory", 2},
-        {"/dev/zero", {"/dev/zero"}, 1, "korvelplay: error: /dev/zero is neither a song source nor an XM module", 2},
-        {"a WAV", {"noise.riff"}, 1, "korvelplay: error: noise.riff is neither a song source nor an XM module", 2},
-        {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 20},
-        {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 10},
+        {"a folder", {"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory", 2, 0},
+        {"/dev/zero", {"/dev/zero"}, 1, "korvelplay: error: /dev/zero is neither a song source nor an XM module", 2, 0},
+        {"a WAV", {"noise.riff"}, 1, "korvelplay: error: noise.riff is neither a song source nor an XM module", 2, 0},
+        {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 20, 16},
+        {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 10, 16},
+        {"20 MB of song source, the report", {"big.asm", "--no-audio"}, 0, nullptr, 20, bigMiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string line = "ulimit -v " + std::to_string(96 * 1024 + (c.name[0] == '1' ? 16 * 1024 : 0)) + "; exec \"$0\"";
+        std::string line = "ulimit -v " + std::to_string((96 + c.extraMiB) * 1024) + "; exec \"$0\"";
         for (std::size_t i = 0; i < c.args.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
         std::vector<std::string> args = {"-c", line, korvelplay};
         args.insert(args.end(), c.args.begin(), c.args.end());
