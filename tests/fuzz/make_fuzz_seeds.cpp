@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         {"--code", "in.bin", "out.tap", "demo", "40000"},
         {"-c", "missing.bin", "out.tap", "demo", "1"},
         {"-rb", "in.bin", "out.tap"},
+        {"-c", "in.bin", "./in.bin", "demo", "32768"},
     };
     for (std::size_t i = 0; i < commands.size(); ++i)
         ok &= save(tapes + "/seed" + std::to_string(i), tapeSeed(commands[i], small));
