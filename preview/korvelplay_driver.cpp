@@ -393,14 +393,10 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
 
     const std::string report = reportOf(song, module, converted);
     std::fputs(report.c_str(), console);
+    // A report that could not be shown fails the run before any output.
+    if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
     const Made made{song, listening, roll, tape, options.rate, options.loops};
     if (const int status = writeOutputs(outputs, made, run); status != 0) return status;
-    // A report that could not be shown fails the run, and it places nothing.
-    if (!consoleWritten(console)) {
-        const std::string why = reason(EIO);
-        context.placeOutputs(false);
-        return run.fail(1, korvelplayMessage::cantShowReport, why.c_str());
-    }
     errno = 0;
     if (!context.placeOutputs(true)) {
         const std::string why = reason(EIO);
