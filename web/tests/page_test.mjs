@@ -33,7 +33,6 @@ async function check(name, body) {
 function runIn(dir, program, args) {
   return spawnSync(program, args, {cwd: dir, encoding: "buffer", maxBuffer: 1 << 30});
 }
-const hasTapeOption = runIn(work, korvelplay, ["--help"]).stdout.toString().includes("--tap");
 
 function serve(root) {
   const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css"};
@@ -88,6 +87,14 @@ try {
   const wavTimes = [];
   const modules = fs.readdirSync(corpus).filter((name) => name.endsWith(".xm")).sort();
   assert.ok(modules.length > 0, "no modules in " + corpus);
+  // The tests of one song play the bundled tune, whose channels and length
+  // they know, and the tests of an error a copy of it cut short.
+  const tunes = fs.mkdtempSync(path.join(work, "t"));
+  const tuneName = "ode_to_joy_a.xm", brokenName = "ode_to_joy_cut.xm";
+  const bundled = fs.readFileSync(new URL("../../examples/" + tuneName, import.meta.url));
+  fs.writeFileSync(path.join(tunes, tuneName), bundled);
+  fs.writeFileSync(path.join(tunes, brokenName), bundled.subarray(0, 400));
+  const tuneStem = tuneName.replace(/\.xm$/, "");
   for (const name of modules)
     for (const edition of ["a", "b"])
       await check(`${name}, edition ${edition}: the report and the downloads are the programs'`, async () => {
@@ -119,43 +126,40 @@ try {
         await page.click("#get-tape");
         const refused = await Promise.race([downloaded.then(() => false),
                                             page.waitForSelector("#error:not([hidden])").then(() => true)]);
-        const native = hasTapeOption ? runIn(dir, korvelplay, ["--edition", edition, name, "--no-audio", "--tap", stem + ".tap"]) : null;
+        const native = runIn(dir, korvelplay, ["--edition", edition, name, "--no-audio", "--tap", stem + ".tap"]);
         if (refused) {
           assert.match(await shown("error"), /^korvelplay: error: /);
-          if (native) assert.equal(await shown("error"), native.stderr.toString());
+          assert.equal(await shown("error"), native.stderr.toString());
           return;
         }
         const download = await downloaded;
         assert.equal(download.suggestedFilename(), stem + ".tap");
-        if (native) {
-          assert.equal(native.status, 0);
-          assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(dir, stem + ".tap"))), "the tape differs");
-        }
+        assert.equal(native.status, 0, native.stderr.toString());
+        assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(dir, stem + ".tap"))), "the tape differs");
       });
   wavTimes.sort((a, b) => b[0] - a[0]);
   if (wavTimes.length) results.push(`note the longest WAV took ${wavTimes[0][0].toFixed(0)} ms to render in the page (${wavTimes[0][1]})`);
-  if (!hasTapeOption) results.push("note korvelplay has no --tap here: the tapes were not compared");
 
   await check("a song source shows korvelplay's report of it and downloads as itself, in its own edition", async () => {
     const dir = fs.mkdtempSync(path.join(work, "s"));
-    fs.copyFileSync(path.join(corpus, "milky.xm"), path.join(dir, "milky.xm"));
-    assert.equal(runIn(dir, xm2korvel("b"), ["milky.xm"]).status, 0);
-    const report = runIn(dir, korvelplay, ["milky.asm", "--no-audio"]);
+    fs.copyFileSync(path.join(tunes, tuneName), path.join(dir, tuneName));
+    assert.equal(runIn(dir, xm2korvel("b"), [tuneName]).status, 0);
+    const report = runIn(dir, korvelplay, [tuneStem + ".asm", "--no-audio"]);
     assert.equal(report.status, 0);
     await chooseEdition("a");
-    await pick(path.join(dir, "milky.asm"));
+    await pick(path.join(dir, tuneStem + ".asm"));
     assert.equal(await page.textContent("#report"), report.stdout.toString());
     assert.ok(await page.isChecked('input[name="edition"][value="b"]'));
     const source = await take("#get-source");
-    assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, "milky.asm"))));
+    assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, tuneStem + ".asm"))));
   });
 
   await check("changing the edition converts the module again at once", async () => {
     // After the song source, whose own edition the switch showed.
-    await pick(path.join(corpus, "milky.xm"));
+    await pick(path.join(tunes, tuneName));
     await chooseEdition("a");
     await page.waitForFunction(() => document.getElementById("status").textContent.includes("edition A"));
-    const report = runIn(corpus, korvelplay, ["--edition", "b", "milky.xm", "--no-audio"]);
+    const report = runIn(tunes, korvelplay, ["--edition", "b", tuneName, "--no-audio"]);
     assert.equal(report.status, 0);
     assert.notEqual(await page.textContent("#report"), report.stdout.toString());
     await chooseEdition("b");
@@ -176,27 +180,27 @@ try {
     await pick(empty);
     assert.equal(await shown("error"), runIn(work, korvelplay, ["empty.asm", "--no-audio"]).stderr.toString());
     await chooseEdition("a");
-    await pick(path.join(corpus, "lucifer_cut_in_patterns.xm"));
-    assert.match(await shown("error"), /^korvelplay: error: lucifer_cut_in_patterns\.xm: .*truncated/);
-    await pick(path.join(corpus, "milky.xm"));
+    await pick(path.join(tunes, brokenName));
+    assert.equal(await shown("error"), runIn(tunes, korvelplay, ["--edition", "a", brokenName, "--no-audio"]).stderr.toString());
+    await pick(path.join(tunes, tuneName));
     assert.equal(await shown("error"), null);
     assert.ok(!(await page.isDisabled("#play")));
   });
 
   await check("a dropped module plays at once; the first seconds heard are the WAV's; space stops it", async () => {
     await chooseEdition("a");
-    const bytes = [...fs.readFileSync(path.join(corpus, "milky.xm"))];
-    await page.evaluate((data) => {
+    const bytes = [...fs.readFileSync(path.join(tunes, tuneName))];
+    await page.evaluate(([data, name]) => {
       const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(data)], "milky.xm"));
+      transfer.items.add(new File([new Uint8Array(data)], name));
       document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
-    }, bytes);
+    }, [bytes, tuneName]);
     await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
     const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
     const dir = fs.mkdtempSync(path.join(work, "p"));
-    fs.copyFileSync(path.join(corpus, "milky.xm"), path.join(dir, "milky.xm"));
-    assert.equal(runIn(dir, korvelplay, ["--edition", "a", "milky.xm"]).status, 0);
-    const wav = fs.readFileSync(path.join(dir, "milky.wav"));
+    fs.copyFileSync(path.join(tunes, tuneName), path.join(dir, tuneName));
+    assert.equal(runIn(dir, korvelplay, ["--edition", "a", tuneName]).status, 0);
+    const wav = fs.readFileSync(path.join(dir, tuneStem + ".wav"));
     const samples = Array.from({length: heard.length}, (_, i) => wav.readInt16LE(44 + 2 * i));
     assert.ok(samples.some((s) => s !== 0), "the native render is silent");
     assert.deepEqual(heard, samples);
@@ -206,20 +210,20 @@ try {
     await page.keyboard.press("Space");
     assert.equal(await page.textContent("#play"), "Play");
     const figures = await page.evaluate(() => window.korvelPage.figures);
-    results.push(`note first sound ${figures.firstSoundMs.toFixed(0)} ms after the drop; milky.xm converted in ${figures.convertMs.toFixed(1)} ms`);
+    results.push(`note first sound ${figures.firstSoundMs.toFixed(0)} ms after the drop; ${tuneName} converted in ${figures.convertMs.toFixed(1)} ms`);
     assert.ok(figures.firstSoundMs < 300, "first sound after " + figures.firstSoundMs + " ms");
   });
 
   await check("solo and mute change what is heard: channel 1 alone is the song with the others' values 0", async () => {
     const dir = fs.mkdtempSync(path.join(work, "c"));
-    fs.copyFileSync(path.join(corpus, "milky.xm"), path.join(dir, "milky.xm"));
-    assert.equal(runIn(dir, xm2korvel("a"), ["milky.xm"]).status, 0);
+    fs.copyFileSync(path.join(tunes, tuneName), path.join(dir, tuneName));
+    assert.equal(runIn(dir, xm2korvel("a"), [tuneName]).status, 0);
     const firstSeconds = (file) => {
       const wav = fs.readFileSync(file);
       return Array.from({length: 2 * 44100}, (_, i) => wav.readInt16LE(44 + 2 * i));
     };
     // Each row's eight note values (after a drum byte, where there is one) but the first made #00.
-    const alone = fs.readFileSync(path.join(dir, "milky.asm"), "latin1").split("\n").map((line) => {
+    const alone = fs.readFileSync(path.join(dir, tuneStem + ".asm"), "latin1").split("\n").map((line) => {
       const row = line.match(/^(\tdb\s+)(.*)$/);
       if (!row || row[2].split(",").length < 8) return line;
       const values = row[2].split(",");
@@ -228,15 +232,15 @@ try {
     }).join("\n");
     fs.writeFileSync(path.join(dir, "alone.asm"), alone, "latin1");
     assert.equal(runIn(dir, korvelplay, ["alone.asm"]).status, 0);
-    assert.equal(runIn(dir, korvelplay, ["--edition", "a", "milky.xm"]).status, 0);
+    assert.equal(runIn(dir, korvelplay, ["--edition", "a", tuneName]).status, 0);
     await chooseEdition("a");
-    await pick(path.join(dir, "milky.xm"));
+    await pick(path.join(dir, tuneName));
     await page.click("#play");  // stops the play the pick started
     await page.click("#s1");
     await page.click("#play");
     await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
     const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
-    assert.notDeepEqual(heard, firstSeconds(path.join(dir, "milky.wav")));
+    assert.notDeepEqual(heard, firstSeconds(path.join(dir, tuneStem + ".wav")));
     assert.deepEqual(heard, firstSeconds(path.join(dir, "alone.wav")));
     // Muting channels 2 to 8 with the solo off is the same.
     await page.click("#s1");
@@ -247,7 +251,7 @@ try {
     const muted = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
     assert.deepEqual(muted, firstSeconds(path.join(dir, "alone.wav")));
     const wav = await take("#get-wav");
-    assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, "milky.wav"))), "the WAV lost channels");
+    assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, tuneStem + ".wav"))), "the WAV lost channels");
     for (let c = 2; c <= 8; c++) await page.click("#m" + c);
     await page.click("#play");
   });
@@ -290,7 +294,7 @@ try {
   for (const [label, width, height] of [["desktop", 1280, 800], ["phone", 390, 844]])
     await check(`at ${width} × ${height} the controls are in view and do not overlap`, async () => {
       await page.setViewportSize({width, height});
-      await pick(path.join(corpus, "milky.xm"));
+      await pick(path.join(tunes, tuneName));
       const boxes = await page.evaluate(() =>
         ["drop", "edition", "play", "place", "get-source", "get-wav", "get-tape", "m1", "s1", "m8", "s8"].map((id) => {
           const r = document.getElementById(id).getBoundingClientRect();
@@ -319,8 +323,8 @@ try {
       await page.reload();
       await page.waitForSelector("body[data-ready='1']");
       await chooseEdition("a");
-      await pick(path.join(corpus, "milky.xm"));
-      const report = runIn(corpus, korvelplay, ["--edition", "a", "milky.xm", "--no-audio"]);
+      await pick(path.join(tunes, tuneName));
+      const report = runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]);
       assert.equal(await page.textContent("#report"), report.stdout.toString());
     } finally {
       await context.setOffline(false);
