@@ -7,7 +7,6 @@
 
 #include "file_watch.h"
 #include "korvelplay_messages.h"
-#include "live_playback.h"
 #include "shown_text.h"
 
 namespace {
@@ -81,7 +80,7 @@ int listen(const ListenRequest& request, const Song& first, const std::string& f
     if (request.play) {
         const SongChanges changes{[&](int milliseconds) { return fileChanged(watch, milliseconds); }, reload};
         std::string why;
-        const Playback played = playSong(songs[0], request.rate, request.loops, request.listening, errors, why,
+        const Playback played = playSong(*request.sound, songs[0], request.loops, request.listening, errors, why,
                                          request.watch ? &changes : nullptr);
         if (played == Playback::Failed) {
             std::fputs("korvelplay: error: ", errors);

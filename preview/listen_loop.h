@@ -11,13 +11,15 @@
 #include <string>
 
 #include "listening.h"
+#include "live_playback.h"
 #include "song.h"
 
 struct ListenRequest {
     std::string song;  // the song's file
     bool play, watch;
-    int rate, loops;
+    int loops;
     Listening listening;
+    SoundStream* sound;  // open with --play, before the outputs were written
 };
 
 // reread reads the song again into song and its report into report, or
