@@ -424,10 +424,12 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (options.play || options.watch) {
         std::fflush(console);
         const ListenRequest request{options.song, options.play, options.watch, options.loops, listening, sound.get()};
-        return listen(request, song, report, console, errors, [&](Song& next, std::string& nextReport) {
+        return listen(request, song, report, console, errors, [&](std::FILE* in, Song& next, std::string& nextReport) {
+            RunContext again = context;
+            again.openInput = [in](const char*) { return in; };
             ModuleSong nextConverted;
             bool nextModule = false;
-            if (readSong(options, run, next, nextConverted, nextModule) != 0) return false;
+            if (readSong(options, {again, errors}, next, nextConverted, nextModule) != 0) return false;
             nextReport = reportOf(next, nextModule, nextConverted);
             return true;
         });

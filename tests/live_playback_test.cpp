@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -122,6 +123,17 @@ const char* const song =
     "\tdb     #18,#40,#00,#00,#00,#00,#00,#00\n\tdb     #24,#40,#00,#00,#00,#00,#00,#00\n\tdb #ff\n"
     ".p01\n\tdw #0800\n\tdb #f3,#30,#18,#00,#00,#00,#00,#00,#00\n\tdb     #30,#20,#00,#00,#00,#00,#00,#00\n"
     "\tdb     #28,#18,#00,#00,#00,#00,#00,#00\n\tdb     #00,#24,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
+
+// One pattern of rows rows at #0800 (0.14 s a row) in edition A, a tone in
+// channel 1; its report says "edition A: 1 order position, 1 pattern,
+// ROWS rows".
+std::string oneTone(int rows) {
+    std::string text = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n";
+    for (int r = 0; r < rows; ++r) text += "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n";
+    return text + "\tdb #ff\n";
+}
+
+std::string longSong() { return oneTone(200); }  // 28 s
 
 class SoundServer : public ::testing::Test {
 protected:
@@ -234,12 +246,6 @@ TEST_F(SoundServer, PlaysWhatTheFileRenderHolds) {
     EXPECT_EQ(same, expected.size()) << "the first " << same << " samples of " << expected.size() << " match";
 }
 
-// One pattern of 200 rows at #0800 in edition A, a tone in channel 1: 28 s.
-std::string longSong() {
-    std::string text = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n";
-    for (int r = 0; r < 200; ++r) text += "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n";
-    return text + "\tdb #ff\n";
-}
 
 // The names in a folder.
 std::vector<std::string> listing(const TempDir& dir) {
@@ -464,6 +470,96 @@ TEST(Watch, FollowsTheModuleAsItIsRewritten) {
     kill(watcher.pid, SIGINT);
     EXPECT_EQ(waitFor(watcher.pid), 128 + SIGINT);
     close(watcher.out);
+}
+
+// korvelplay --no-audio --watch on path in dir, once it says it watches.
+Child startWatching(const TempDir& dir, const std::string& path, std::string& printed) {
+    Child watcher = start(korvelplay, {path, "--no-audio", "--watch"}, dir.path.string(), true);
+    EXPECT_TRUE(readUntil(watcher.out, printed, "\nkorvelplay: watching " + path + "; Ctrl-C stops\n")) << printed;
+    return watcher;
+}
+
+void stopWatching(const Child& watcher) {
+    kill(watcher.pid, SIGINT);
+    EXPECT_EQ(waitFor(watcher.pid), 128 + SIGINT);
+    close(watcher.out);
+}
+
+std::string rowsAdded(int rows) {
+    return "  + edition A: 1 order position, 1 pattern, " + std::to_string(rows) + " rows,";
+}
+
+// What is not a regular file is not read again: a FIFO would hold the
+// program until something wrote to it, a device might never end. Each is
+// refused in one line, and the next file saved is read.
+TEST(Watch, RefusesWhatIsNotARegularFile) {
+    const std::vector<std::function<int(const TempDir&)>> puts{
+        [](const TempDir& dir) { return mkfifo(dir.file("other").c_str(), 0600); },
+        [](const TempDir& dir) { return symlink("/dev/zero", dir.file("other").c_str()); },
+    };
+    for (std::size_t k = 0; k < puts.size(); ++k) {
+        TempDir dir;
+        writeFile(dir.file("song.asm"), oneTone(2));
+        std::string printed;
+        Child watcher = startWatching(dir, "song.asm", printed);
+        ASSERT_EQ(puts[k](dir), 0) << k;
+        ASSERT_EQ(rename(dir.file("other").c_str(), dir.file("song.asm").c_str()), 0);
+        EXPECT_TRUE(readUntil(watcher.out, printed, "korvelplay: error: cannot read song.asm: not a regular file\n"))
+            << k << printed;
+        writeFile(dir.file("other"), oneTone(3));
+        ASSERT_EQ(rename(dir.file("other").c_str(), dir.file("song.asm").c_str()), 0);
+        EXPECT_TRUE(readUntil(watcher.out, printed, rowsAdded(3))) << k << printed;
+        stopWatching(watcher);
+    }
+}
+
+// The song's folder removed, or renamed away, and made again: the song
+// saved into the new folder is read, and what is written into the old one
+// once renamed is not looked for.
+TEST(Watch, WatchesTheFolderMadeAgain) {
+    for (const bool renamed : {false, true}) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.path / "sub");
+        writeFile(dir.file("sub/song.asm"), oneTone(2));
+        std::string printed;
+        Child watcher = startWatching(dir, "sub/song.asm", printed);
+        if (renamed) {
+            std::filesystem::rename(dir.path / "sub", dir.path / "old");
+            writeFile(dir.file("old/song.asm"), oneTone(4));
+        } else {
+            std::filesystem::remove_all(dir.path / "sub");
+        }
+        std::filesystem::create_directory(dir.path / "sub");
+        writeFile(dir.file("sub/song.asm"), oneTone(3));
+        EXPECT_TRUE(readUntil(watcher.out, printed, rowsAdded(3))) << renamed << printed;
+        EXPECT_EQ(printed.find("cannot read"), std::string::npos) << renamed << printed;
+        stopWatching(watcher);
+    }
+}
+
+// The song a link into another folder: the file it leads to saved in place
+// and by a rename over it, then the link turned to a file in a third folder
+// and that saved.
+TEST(Watch, SeesSavesToWhatALinkLeadsTo) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "a");
+    std::filesystem::create_directory(dir.path / "b");
+    writeFile(dir.file("b/real.asm"), oneTone(2));
+    ASSERT_EQ(symlink("../b/real.asm", dir.file("a/song.asm").c_str()), 0);
+    std::string printed;
+    Child watcher = startWatching(dir, "a/song.asm", printed);
+    writeFile(dir.file("b/real.asm"), oneTone(3));
+    EXPECT_TRUE(readUntil(watcher.out, printed, rowsAdded(3))) << printed;
+    writeFile(dir.file("b/next.asm"), oneTone(4));
+    ASSERT_EQ(rename(dir.file("b/next.asm").c_str(), dir.file("b/real.asm").c_str()), 0);
+    EXPECT_TRUE(readUntil(watcher.out, printed, rowsAdded(4))) << printed;
+    writeFile(dir.file("third.asm"), oneTone(5));
+    ASSERT_EQ(symlink("../third.asm", dir.file("a/link").c_str()), 0);
+    ASSERT_EQ(rename(dir.file("a/link").c_str(), dir.file("a/song.asm").c_str()), 0);
+    EXPECT_TRUE(readUntil(watcher.out, printed, rowsAdded(5))) << printed;
+    writeFile(dir.file("third.asm"), oneTone(6));
+    EXPECT_TRUE(readUntil(watcher.out, printed, rowsAdded(6))) << printed;
+    stopWatching(watcher);
 }
 
 }  // namespace
