@@ -58,12 +58,10 @@ struct Run {
 
     // Prints one of korvelplay's messages; gives status.
     int fail(int status, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
-        std::fputs("korvelplay: error: ", errors);
         va_list values;
         va_start(values, format);
-        std::vfprintf(errors, format, values);
+        printKorvelplayError(errors, format, values);
         va_end(values);
-        std::fputs("\n", errors);
         return status;
     }
 };

@@ -14,12 +14,10 @@ namespace {
 
 void printError(std::FILE* errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void printError(std::FILE* errors, const char* format, ...) {
-    std::fputs("korvelplay: error: ", errors);
     va_list values;
     va_start(values, format);
-    std::vfprintf(errors, format, values);
+    printKorvelplayError(errors, format, values);
     va_end(values);
-    std::fputs("\n", errors);
 }
 
 // What the new report says that the old did not, and the other way round:
@@ -66,7 +64,8 @@ int listen(const ListenRequest& request, const Song& first, const std::string& f
     if (request.watch) {
         watch = startFileWatch(request.song);
         if (watch.fd < 0) {
-            printError(errors, korvelplayMessage::cantWatch, shownSong.c_str(), std::strerror(errno != 0 ? errno : ENOSYS));
+            const char* why = std::strerror(errno != 0 ? errno : ENOSYS);
+            printError(errors, korvelplayMessage::cantWatch, shownSong.c_str(), why);
             return 1;
         }
         std::fprintf(console, "\nkorvelplay: watching %s; Ctrl-C stops\n", shownSong.c_str());

@@ -24,8 +24,8 @@ struct ListenRequest {
 };
 
 // reread reads the song again from in, which it closes, into song and its
-// report into report, or prints its error and gives false. Gives the exit status: 0, 1 after an
-// error, 130 when Ctrl-C stopped --play; --watch without --play runs until
-// a signal ends it.
+// report into report, or prints its error and gives false. Gives the exit
+// status: 0, 1 after an error, 130 when Ctrl-C stopped --play; --watch
+// without --play runs until a signal ends it.
 int listen(const ListenRequest& request, const Song& first, const std::string& firstReport, std::FILE* console,
            std::FILE* errors, const std::function<bool(std::FILE* in, Song& song, std::string& report)>& reread);

@@ -25,21 +25,20 @@ volatile std::sig_atomic_t stopAsked = 0;
 // program: its stream and how many columns it covers.
 volatile std::sig_atomic_t statusFd = -1;
 volatile std::sig_atomic_t statusWidth = 0;
-char blanks[512];  // spaces, enough for any line the status prints
-
-void clearStatus(int fd, int width) {
-    char line[sizeof blanks + 2];
-    line[0] = '\r';
-    std::memcpy(line + 1, blanks, static_cast<std::size_t>(width));
-    line[width + 1] = '\r';
-    if (write(fd, line, static_cast<std::size_t>(width) + 2) < 0) return;
-}
+char blanks[512];  // spaces, as many as the widest line the status prints
 
 // A quarter of a second after Ctrl-C the server has still not let go (it
 // is stopped, or gone quiet): the line is cleared and the program ends
 // here. Nothing is being written by then, so no file is left half made.
 void endAtOnce(int) {
-    if (statusFd >= 0 && statusWidth > 0) clearStatus(statusFd, statusWidth);
+    if (statusFd >= 0 && statusWidth > 0) {
+        char line[sizeof blanks + 2];
+        line[0] = '\r';
+        std::memcpy(line + 1, blanks, static_cast<std::size_t>(statusWidth));
+        line[statusWidth + 1] = '\r';
+        const ssize_t written = write(statusFd, line, static_cast<std::size_t>(statusWidth) + 2);
+        (void)written;  // nothing more can be done about a failure here
+    }
     _exit(130);
 }
 
@@ -113,12 +112,14 @@ struct StatusLine {
         if (!terminal || at.ended || now - shown < std::chrono::milliseconds(100)) return;
         shown = now;
         char text[sizeof blanks + 1];
-        const int length = std::snprintf(text, sizeof text, "korvelplay: position %2.2zx, pattern %s, row %2.2zx, %s of %s",
-                                         at.position, patternName(at.pattern()).c_str(), at.row,
-                                         formatDuration(heard).c_str(), formatDuration(total).c_str());
-        const int fits = std::min({std::max(length, 0), room(), static_cast<int>(sizeof text) - 1});
+        const int length =
+            std::snprintf(text, sizeof text, "korvelplay: position %2.2zx, pattern %s, row %2.2zx, %s of %s",
+                          at.position, patternName(at.pattern()).c_str(), at.row, formatDuration(heard).c_str(),
+                          formatDuration(total).c_str());
+        const int columns = room();
+        const int fits = std::min(std::max(length, 0), columns);
         // Spaces over what a longer line before left, as far as it fits.
-        const int cover = std::max(fits, std::min(width, room()));
+        const int cover = std::max(fits, std::min(width, columns));
         std::fprintf(errors, "\r%.*s%.*s", fits, text, cover - fits, blanks);
         std::fflush(errors);
         width = cover;

@@ -40,9 +40,10 @@ struct SongChanges {
     std::function<const Song*()> reload;
 };
 
-// Plays loops passes into stream, what listening silences silent. On Failed, error says why, in a few words: the server's reason.
-// With changes, a new song goes on from the order position playing (the
-// first where it has fewer), and once the song ends it waits for the next
-// change and plays that from the listening's position, until Ctrl-C.
+// Plays loops passes into stream, what listening silences silent. On
+// Failed, error says why, in a few words: the server's reason. With
+// changes, a new song goes on from the order position playing (the first
+// where it has fewer), and once the song ends it waits for the next change
+// and plays that from the listening's position, until Ctrl-C.
 Playback playSong(SoundStream& stream, const Song& song, int loops, const Listening& listening, std::FILE* errors,
                   std::string& error, const SongChanges* changes = nullptr);

@@ -268,7 +268,9 @@ TEST_F(SoundServer, CtrlCStopsTheSoundAtOnce) {
     const auto sent = std::chrono::steady_clock::now();
     const std::size_t atStop = recording().size();
     EXPECT_EQ(waitFor(player.pid), 130);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    std::printf("korvelplay ended %lld ms after Ctrl-C\n", static_cast<long long>(took.count()));
     close(player.out);
     // Half a second after the stop, the monitor is silent.
     const std::vector<short> after = recordingOf(recording().size() + rate);
