@@ -19,24 +19,27 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopAsked = 0;
-
-// The status line as the terminal shows it, for the handler that ends the
-// program: its stream and how many columns it covers.
-volatile std::sig_atomic_t statusFd = -1;
+// The columns the status line covers on the screen, for the handler that
+// ends the program too, and spaces to clear it with, as many as the widest
+// line the status prints.
 volatile std::sig_atomic_t statusWidth = 0;
-char blanks[512];  // spaces, as many as the widest line the status prints
+char blanks[512];
+
+#ifdef KORVEL_HAVE_PULSE
+volatile std::sig_atomic_t stopAsked = 0;
+volatile std::sig_atomic_t statusFd = -1;  // the status line's stream
 
 // A quarter of a second after Ctrl-C the server has still not let go (it
 // is stopped, or gone quiet): the line is cleared and the program ends
 // here. Nothing is being written by then, so no file is left half made.
 void endAtOnce(int) {
-    if (statusFd >= 0 && statusWidth > 0) {
+    const int fd = statusFd, width = statusWidth;
+    if (fd >= 0 && width > 0) {
         char line[sizeof blanks + 2];
         line[0] = '\r';
-        std::memcpy(line + 1, blanks, static_cast<std::size_t>(statusWidth));
-        line[statusWidth + 1] = '\r';
-        const ssize_t written = write(statusFd, line, static_cast<std::size_t>(statusWidth) + 2);
+        std::memcpy(line + 1, blanks, static_cast<std::size_t>(width));
+        line[width + 1] = '\r';
+        const ssize_t written = write(fd, line, static_cast<std::size_t>(width) + 2);
         (void)written;  // nothing more can be done about a failure here
     }
     _exit(130);
@@ -49,6 +52,7 @@ void askStop(int) {
     later.it_value.tv_usec = 250000;
     setitimer(ITIMER_REAL, &later, nullptr);
 }
+#endif
 
 // The row heard at a time, walking the play order as forEachPlayedPattern
 // does, forward only.
