@@ -19,6 +19,7 @@
 #include "korvelplay_messages.h"
 #include "listen_loop.h"
 #include "listening.h"
+#include "live_playback.h"
 #include "module_report.h"
 #include "module_song.h"
 #include "output_replacement.h"
@@ -57,12 +58,10 @@ struct Run {
 
     // Prints one of korvelplay's messages; gives status.
     int fail(int status, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
-        std::fputs("korvelplay: error: ", errors);
         va_list values;
         va_start(values, format);
-        std::vfprintf(errors, format, values);
+        printKorvelplayError(errors, format, values);
         va_end(values);
-        std::fputs("\n", errors);
         return status;
     }
 };
@@ -395,6 +394,16 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     std::fputs(report.c_str(), console);
     // A report that could not be shown fails the run before any output.
     if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
+
+    // The sound server is reached before any output is written, so that a
+    // run that cannot play places none.
+    OpenSoundStream sound;
+    if (options.play) {
+        std::string why;
+        sound = openSoundStream(options.rate, why);
+        if (sound == nullptr) return run.fail(1, korvelplayMessage::cantPlay, why.c_str());
+    }
+
     const Made made{song, listening, roll, tape, options.rate, options.loops};
     if (const int status = writeOutputs(outputs, made, run); status != 0) return status;
     errno = 0;
@@ -412,11 +421,13 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     }
     if (options.play || options.watch) {
         std::fflush(console);
-        const ListenRequest request{options.song, options.play, options.watch, options.rate, options.loops, listening};
-        return listen(request, song, report, console, errors, [&](Song& next, std::string& nextReport) {
+        const ListenRequest request{options.song, options.play, options.watch, options.loops, listening, sound.get()};
+        return listen(request, song, report, console, errors, [&](std::FILE* in, Song& next, std::string& nextReport) {
+            RunContext again = context;
+            again.openInput = [in](const char*) { return in; };
             ModuleSong nextConverted;
             bool nextModule = false;
-            if (readSong(options, run, next, nextConverted, nextModule) != 0) return false;
+            if (readSong(options, {again, errors}, next, nextConverted, nextModule) != 0) return false;
             nextReport = reportOf(next, nextModule, nextConverted);
             return true;
         });

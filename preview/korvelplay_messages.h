@@ -4,6 +4,17 @@
 // reader's own errors ("NAME:LINE: ...") are its own.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
+
+// Prints "korvelplay: error: ", the message that format and values give,
+// and the line's end.
+inline void printKorvelplayError(std::FILE* errors, const char* format, va_list values) {
+    std::fputs("korvelplay: error: ", errors);
+    std::vfprintf(errors, format, values);
+    std::fputs("\n", errors);
+}
+
 namespace korvelplayMessage {
 constexpr const char* badCommandLine = "%s (korvelplay --help shows the options)";
 constexpr const char* cantRead = "cannot read %s: %s";
