@@ -119,8 +119,8 @@ bool startReading(LineReader& reader, LineOutcome& outcome) {
     std::size_t lineStart = reader.at;
     std::uint64_t line = 1;
     for (std::size_t binary = reader.binaryAt; binary < reader.end;) {
-        for (const char* newline; (newline = static_cast<const char*>(std::memchr(bytes + lineStart, '\n', binary - lineStart)));) {
-            lineStart = static_cast<std::size_t>(newline - bytes) + 1;
+        for (const void* newline; (newline = std::memchr(bytes + lineStart, '\n', binary - lineStart)) != nullptr;) {
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes) + 1;
             ++line;
         }
         const auto* newline = static_cast<const char*>(std::memchr(bytes + binary, '\n', reader.end - binary));

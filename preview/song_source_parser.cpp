@@ -169,6 +169,7 @@ Cut cutStatement(View code, Statement& statement) {
     const View text = trimmed(code);
     statement.text = text;
     statement.label = statement.directive = {};
+    statement.words = false;
     statement.operandCount = 0;
     std::size_t at = 0;
     const auto word = [&text, &at] {
@@ -383,7 +384,8 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
         if (!checkLabelLength(parser, operand)) return false;
         if (operand == "module" || operand == ".loop")
             return parser.fail("an order entry naming a pattern, found " + quoted(statement.text));
-        if (reservedWord(operand) != WordKind::None) return failReserved(parser, "an order entry naming a pattern", operand);
+        if (reservedWord(operand) != WordKind::None)
+            return failReserved(parser, "an order entry naming a pattern", operand);
         if (parser.order.size() == mostPositions)
             return parser.fail("at most " + withCommas(mostPositions) + " order positions, found more");
         const std::uint32_t slot = slotOf(parser, operand, mostOrderLabels);
@@ -455,7 +457,8 @@ bool takeRow(Parser& parser, const Statement& statement) {
     const std::size_t count = statement.operandCount;
     if (count == 1) return takeEndMarker(parser, statement.operands[0]);
     if (count < 8) return parser.fail("a row needs 8 note values, found " + withCommas(count));
-    if (count > 9) return parser.fail("a row needs 8 note values, or a drum byte and 8, found " + withCommas(count) + " values");
+    if (count > 9)
+        return parser.fail("a row needs 8 note values, or a drum byte and 8, found " + withCommas(count) + " values");
     SongRow row{count == 9, 0, {}};
     std::size_t at = 0;
     if (row.hasDrum && !byteOf(parser, statement.operands[at++], row.drum)) return false;
@@ -597,8 +600,8 @@ bool readLines(Parser& parser) {
         if (parser.rowLabelLine != 0 && (cut != Cut::Statement || !statement.text.empty()))
             return failRowLabel(parser, cut == Cut::Statement && statement.label.empty() && !statement.words);
         if (cut == Cut::Definition)
-            return parser.fail("a dw or db line, found " + std::string(isWord(statement.directive, "equ") ? "an equ" : "a defl") +
-                               ": " + quoted(statement.text));
+            return parser.fail(std::string("a dw or db line, found ") +
+                               (isWord(statement.directive, "equ") ? "an equ: " : "a defl: ") + quoted(statement.text));
         if (cut == Cut::Other) return parser.fail("a dw or db line, found " + quoted(statement.text));
         if (!statement.label.empty() && !takeLabel(parser, statement)) return false;
         if (!statement.directive.empty() && !takeStatement(parser, statement)) return false;
