@@ -5,6 +5,7 @@ set(preview_song_sources
   song.cpp
   module_song.cpp
   line_reader.cpp
+  pasmo_tokens.cpp
   song_source_parser.cpp
   song_timing.cpp
   song_report.cpp

@@ -124,7 +124,7 @@ TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
         for (int n = 0; n < 65536; ++n) {
             char number[8];
             std::snprintf(number, sizeof number, "%x", n);
-            order += "\tdw l" + std::string(number) + std::string(length > 6 ? length - 1 - std::strlen(number) : 0, 'x') + "\n";
+            order += "\tdw t" + std::string(number) + std::string(length > 6 ? length - 1 - std::strlen(number) : 0, 'x') + "\n";
             blocks += "q" + std::string(number) + std::string(length > 6 ? length - 1 - std::strlen(number) : 0, 'y') +
                       "\n\tdw 0\n\tdb #ff\n";
         }
@@ -182,7 +182,7 @@ TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
          "edition A, 65536 patterns, 65536 positions, 65536 missing", 3, true},
         {"one order position more than 16,777,216",
          "-",
-         {{"module\n.loop\n", 1}, {repeated("\tdw a\n", 1024), 16385}},
+         {{"module\n.loop\n", 1}, {repeated("\tdw t\n", 1024), 16385}},
          "song.asm:16777219: at most 16,777,216 order positions, found more",
          20,
          true},
