@@ -1,31 +1,26 @@
 #include "korvelplay_driver.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdarg>
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "audio_file.h"
-#include "audio_renderer.h"
 #include "korvelplay_messages.h"
 #include "listen_loop.h"
 #include "listening.h"
 #include "live_playback.h"
 #include "module_report.h"
 #include "module_song.h"
+#include "output_plan.h"
 #include "output_replacement.h"
+#include "output_writing.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
-#include "same_output_file.h"
 #include "shown_text.h"
 #include "song_report.h"
 #include "song_source_parser.h"
@@ -68,75 +63,6 @@ struct Run {
 
 // The system's reason for the last failure, or fallback where it gave none.
 const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
-
-// SONG with its extension replaced by .wav, beside it.
-std::string defaultOutput(const std::string& song) {
-    const std::size_t name = song.find_last_of('/') == std::string::npos ? 0 : song.find_last_of('/') + 1;
-    const std::size_t dot = song.find_last_of('.');
-    return (dot != std::string::npos && dot > name ? song.substr(0, dot) : song) + ".wav";
-}
-
-// A progress line on standard error once rendering has taken a second,
-// when standard error is a terminal.
-struct Progress {
-    std::FILE* errors;
-    bool terminal = isatty(fileno(errors)) != 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point shown = start;
-    bool printed = false;
-
-    void operator()(double done) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!terminal || now - start < std::chrono::seconds(1) || now - shown < std::chrono::milliseconds(200)) return;
-        shown = now;
-        printed = true;
-        std::fprintf(errors, "\rkorvelplay: rendering %3d%%", static_cast<int>(done * 100));
-    }
-    ~Progress() {
-        if (printed) std::fprintf(errors, "\r%30s\r", "");
-    }
-};
-
-// One output of the run: its name, its stream while it is written.
-enum class OutputKind { Audio, Roll, Tape };
-
-struct Output {
-    OutputKind kind;
-    const char* what;  // as the report names it: "the audio"
-    std::string path;
-    std::size_t page = 0;  // the roll's page it holds
-};
-
-// The name of page number (from 1) of a roll of several: "roll.svg" gives
-// "roll-2.svg".
-std::string pageName(const std::string& roll, std::size_t number) {
-    const std::size_t slash = roll.find_last_of('/');
-    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = roll.find_last_of('.');
-    const std::size_t stem = dot != std::string::npos && dot > name ? dot : roll.size();
-    return roll.substr(0, stem) + "-" + std::to_string(number) + roll.substr(stem);
-}
-
-// Refuses, before anything is written, an output that names the song, two
-// outputs that name one file, and an output that names a folder. One
-// pass: each name is looked at once.
-int checkOutputNames(const std::vector<Output>& outputs, const std::string& song, const Run& run) {
-    const std::string songKey = outputFileKey(song.c_str());
-    std::map<std::string, std::size_t> named;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string shown = shownText(outputs[i].path, 200);
-        struct stat status;
-        if (stat(outputs[i].path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            return run.fail(1, korvelplayMessage::cantCreate, shown.c_str(), std::strerror(EISDIR));
-        const std::string key = outputFileKey(outputs[i].path.c_str());
-        if (key == songKey) return run.fail(1, korvelplayMessage::outputIsTheSong, shown.c_str());
-        const auto [earlier, isNew] = named.emplace(key, i);
-        if (!isNew)
-            return run.fail(1, korvelplayMessage::outputsOneFile, outputs[earlier->second].what, outputs[i].what,
-                            shown.c_str());
-    }
-    return 0;
-}
 
 // The listening of --solo, --mute and --from, whose lists the command
 // line has checked; false for a position the song has not.
@@ -204,86 +130,9 @@ std::string reportOf(const Song& song, bool module, const ModuleSong& converted)
     return report;
 }
 
-// What the outputs are made from.
-struct Made {
-    const Song& song;
-    const Listening& listening;
-    const RollLayout& roll;
-    const PlayingTape& tape;
-    int rate, loops;
-};
-
-// Writes every output whole, ready to be placed; a roll of pages in one
-// walk through the song. Gives 0, or the status of the error it printed,
-// with nothing placed.
-int writeOutputs(const std::vector<Output>& outputs, const Made& made, const Run& run) {
-    const RunContext& context = run.context;
-    // The output that failed and why; its message is printed once all are let go.
-    const Output* failed = nullptr;
-    const char* message = nullptr;
-    std::string why;
-    const auto create = [&](const Output& output) {
-        errno = 0;
-        std::FILE* stream =
-            context.createOutput(output.path.c_str(), output.kind == OutputKind::Roll ? OutputMode::Text : OutputMode::Binary);
-        if (stream == nullptr) {
-            failed = &output;
-            message = korvelplayMessage::cantCreate;
-            why = reason(EIO);
-        }
-        return stream;
-    };
-    const auto finish = [&](const Output& output, std::FILE* stream, std::string error) {
-        errno = 0;
-        if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
-        if (error.empty()) return true;
-        failed = &output;
-        message = korvelplayMessage::cantWrite;
-        why = error;
-        return false;
-    };
-    for (std::size_t k = 0; k < outputs.size() && failed == nullptr; ++k) {
-        const Output& output = outputs[k];
-        if (output.kind == OutputKind::Roll) {
-            // The pages follow each other in the list.
-            drawPianoRoll(
-                made.song, made.listening, made.roll,
-                [&](std::size_t page) { return create(outputs[k + page]); },
-                [&](std::size_t page, std::FILE* stream) {
-                    return stream != nullptr &&
-                           finish(outputs[k + page], stream,
-                                  std::fflush(stream) != 0 || std::ferror(stream) ? reason(EIO) : "");
-                });
-            k += made.roll.pages.size() - 1;
-            continue;
-        }
-        std::FILE* stream = create(output);
-        if (stream == nullptr) break;
-        std::string error;
-        if (output.kind == OutputKind::Tape) {
-            if (std::fwrite(made.tape.bytes.data(), 1, made.tape.bytes.size(), stream) != made.tape.bytes.size() ||
-                std::fflush(stream) != 0)
-                error = reason(EIO);
-        } else {
-            Progress progress{run.errors};
-            const AudioFormat format = audioFormatFor(
-                audioFormatOf(output.path), renderedSamples(made.song, made.rate, made.loops, made.listening.from));
-            error = writeAudio(stream, format, made.song, made.rate, made.loops,
-                               [&progress](double done) { progress(done); }, made.listening);
-        }
-        finish(output, stream, error);
-    }
-    if (failed == nullptr) return 0;
-    context.placeOutputs(false);
-    return run.fail(1, message, shownText(failed->path, 200).c_str(), why.c_str());
-}
-
-}  // namespace
-
-int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
-    const Run run{context, errors};
-    std::FILE* console = context.console;
-    Options options;
+// Reads the command line into options; gives -1 to run, or the status to
+// end with once the help, the version or an error is printed.
+int parseOptions(int argc, const char* const* argv, Options& options, std::FILE* console, std::FILE* errors) {
     CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
     app.add_option("SONG", options.song, "a song source that xm2korvel wrote, or an XM module")->required();
     app.add_option("--edition", options.edition, "a or b: the edition to convert an XM module with (required for one)")
@@ -338,16 +187,24 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         std::fprintf(console, "%s\n", version);
         return 0;
     } catch (const CLI::ParseError& error) {
-        return run.fail(2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
+        return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
     }
+    return -1;
+}
 
-    std::vector<Output> outputs;
-    if (!options.noAudio && (!options.play || !options.output.empty()))
-        outputs.push_back({OutputKind::Audio, "the audio",
-                           options.output.empty() ? defaultOutput(options.song) : options.output});
-    if (!options.roll.empty()) outputs.push_back({OutputKind::Roll, "the piano roll", options.roll});
-    if (!options.tape.empty()) outputs.push_back({OutputKind::Tape, "the tape", options.tape});
-    if (checkOutputNames(outputs, options.song, run) != 0) return 1;
+}  // namespace
+
+int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
+    const Run run{context, errors};
+    std::FILE* console = context.console;
+    Options options;
+    if (const int status = parseOptions(argc, argv, options, console, errors); status >= 0) return status;
+
+    const bool audio = !options.noAudio && (!options.play || !options.output.empty());
+    std::vector<Output> outputs = planOutputs(
+        {audio ? (options.output.empty() ? defaultAudioName(options.song) : options.output) : "", options.roll,
+         options.tape});
+    if (checkOutputNames(outputs, options.song, errors) != 0) return 1;
 
     Song song;
     ModuleSong converted;
@@ -368,13 +225,8 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             return run.fail(1, korvelplayMessage::rollTooLong, counted(room, "page").c_str(),
                             std::to_string(room).c_str());
         if (roll.pages.size() > 1) {
-            std::vector<Output> paged;
-            for (const Output& output : outputs)
-                if (output.kind != OutputKind::Roll) paged.push_back(output);
-            for (std::size_t page = 0; page < roll.pages.size(); ++page)
-                paged.push_back({OutputKind::Roll, "the piano roll", pageName(options.roll, page + 1), page});
-            outputs = std::move(paged);
-            if (checkOutputNames(outputs, options.song, run) != 0) return 1;
+            pageTheRoll(outputs, roll.pages.size());
+            if (checkOutputNames(outputs, options.song, errors) != 0) return 1;
         }
     }
 
@@ -405,20 +257,13 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     }
 
     const Made made{song, listening, roll, tape, options.rate, options.loops};
-    if (const int status = writeOutputs(outputs, made, run); status != 0) return status;
+    if (const int status = writeOutputs(outputs, made, context, errors); status != 0) return status;
     errno = 0;
     if (!context.placeOutputs(true)) {
         const std::string why = reason(EIO);
         return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
     }
-    for (const Output& output : outputs) {
-        const std::string page = output.kind == OutputKind::Roll && roll.pages.size() > 1
-                                     ? ", page " + std::to_string(output.page + 1) + " of " +
-                                           std::to_string(roll.pages.size())
-                                     : "";
-        std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
-                     shownText(output.path, 200).c_str());
-    }
+    listOutputs(console, outputs, roll.pages.size());
     if (options.play || options.watch) {
         std::fflush(console);
         const ListenRequest request{options.song, options.play, options.watch, options.loops, listening, sound.get()};

@@ -8,11 +8,21 @@
 #include <cstdio>
 
 // Prints "korvelplay: error: ", the message that format and values give,
-// and the line's end.
+// and the line's end: the one place korvelplay's errors are printed.
 inline void printKorvelplayError(std::FILE* errors, const char* format, va_list values) {
     std::fputs("korvelplay: error: ", errors);
     std::vfprintf(errors, format, values);
     std::fputs("\n", errors);
+}
+
+// The same with the values given; gives status, the run's exit status.
+inline int korvelplayFail(std::FILE* errors, int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+inline int korvelplayFail(std::FILE* errors, int status, const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    printKorvelplayError(errors, format, values);
+    va_end(values);
+    return status;
 }
 
 namespace korvelplayMessage {

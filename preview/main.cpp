@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     try {
         return runKorvelplay(argc, argv, systemRunContext(stdout), stderr);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "korvelplay: error: %s\n", korvelplayMessage::outOfMemory);
-        return 1;
+        return korvelplayFail(stderr, 1, "%s", korvelplayMessage::outOfMemory);
     }
 }

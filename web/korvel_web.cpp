@@ -64,11 +64,7 @@ std::vector<std::uint8_t> capturedBytes(Write&& write) {
 }
 
 std::string formatted(const char* format, const std::string& first, const std::string& second) {
-    return captured([&](std::FILE* out) {
-        std::fputs("korvelplay: error: ", out);
-        std::fprintf(out, format, first.c_str(), second.c_str());
-        std::fputs("\n", out);
-    });
+    return captured([&](std::FILE* out) { korvelplayFail(out, 1, format, first.c_str(), second.c_str()); });
 }
 
 // Playing: the renderer's own steps, pulled a block at a time, the loop
