@@ -14,8 +14,7 @@
 #include "listen_loop.h"
 #include "listening.h"
 #include "live_playback.h"
-#include "module_report.h"
-#include "module_song.h"
+#include "opened_song.h"
 #include "output_plan.h"
 #include "output_replacement.h"
 #include "output_writing.h"
@@ -23,7 +22,6 @@
 #include "playing_tape.h"
 #include "shown_text.h"
 #include "song_report.h"
-#include "song_source_parser.h"
 #include "tape_job.h"
 
 namespace {
@@ -74,60 +72,17 @@ bool listeningOf(const Options& options, const Song& song, Listening& listening)
     return listening.from < song.order.size() || (options.from.empty() && song.order.empty());
 }
 
-// Reads the song: a module, converted as the edition asked converts it, or
-// a song source. Gives 0, or the status of the error it printed.
-int readSong(const Options& options, const Run& run, Song& song, ModuleSong& converted, bool& module) {
+// Opens the song as options name it. Gives 0, or the status of the error
+// it printed.
+int readSong(const Options& options, const Run& run, OpenedSong& opened) {
     const std::string shownSong = shownText(options.song, 200);
     errno = 0;
     std::FILE* in = run.context.openInput(options.song.c_str());
     if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), reason(ENOENT));
-    // The first bytes tell a module from a song source.
-    std::uint8_t head[xm::idTextLength];
-    const std::size_t got = std::fread(head, 1, sizeof head, in);
-    if (std::ferror(in)) {
-        const std::string why = reason(EIO);
-        std::fclose(in);
-        return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), why.c_str());
-    }
     const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
-    module = hasModuleSignature({head, got});
-    if (module) {
-        if (asked == nullptr) {
-            std::fclose(in);
-            return run.fail(2, korvelplayMessage::moduleNeedsEdition, shownSong.c_str());
-        }
-        ModuleSource source;
-        source.in = in;
-        source.bytes.assign(head, head + got);
-        converted = songFromModule(source, options.song.c_str(), *asked);
-        std::fclose(in);
-        if (!converted.converted) {
-            const std::string message = statementOf(converted.error);
-            return run.fail(1, korvelplayMessage::moduleRefused, shownSong.c_str(), shownText(message, 200).c_str());
-        }
-        song = std::move(converted.song);
-    } else {
-        ParsedSong parsed =
-            readSongSource(in, shownSong, asked, std::string_view(reinterpret_cast<const char*>(head), got));
-        std::fclose(in);
-        if (!parsed.error.empty()) return run.fail(1, "%s", parsed.error.c_str());
-        song = std::move(parsed.song);
-    }
-    return 0;
-}
-
-// The report and the conversion's messages, as printed.
-std::string reportOf(const Song& song, bool module, const ModuleSong& converted) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (out == nullptr) return "";
-    printSongReport(out, song);
-    if (module) printModuleReport(out, converted);
-    std::fclose(out);
-    std::string report(text, size);
-    std::free(text);
-    return report;
+    opened = openSong(in, shownSong, asked);
+    std::fclose(in);
+    return opened.status == 0 ? 0 : run.fail(opened.status, "%s", opened.error.c_str());
 }
 
 // Reads the command line into options; gives -1 to run, or the status to
@@ -206,10 +161,9 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
          options.tape});
     if (checkOutputNames(outputs, options.song, errors) != 0) return 1;
 
-    Song song;
-    ModuleSong converted;
-    bool module = false;
-    if (const int status = readSong(options, run, song, converted, module); status != 0) return status;
+    OpenedSong opened;
+    if (const int status = readSong(options, run, opened); status != 0) return status;
+    const Song& song = opened.song;
 
     Listening listening;
     if (!listeningOf(options, song, listening))
@@ -242,8 +196,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
     }
 
-    const std::string report = reportOf(song, module, converted);
-    std::fputs(report.c_str(), console);
+    std::fputs(opened.report.c_str(), console);
     // A report that could not be shown fails the run before any output.
     if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
 
@@ -267,13 +220,13 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (options.play || options.watch) {
         std::fflush(console);
         const ListenRequest request{options.song, options.play, options.watch, options.loops, listening, sound.get()};
-        return listen(request, song, report, console, errors, [&](std::FILE* in, Song& next, std::string& nextReport) {
+        return listen(request, song, opened.report, console, errors, [&](std::FILE* in, Song& next, std::string& nextReport) {
             RunContext again = context;
             again.openInput = [in](const char*) { return in; };
-            ModuleSong nextConverted;
-            bool nextModule = false;
-            if (readSong(options, {again, errors}, next, nextConverted, nextModule) != 0) return false;
-            nextReport = reportOf(next, nextModule, nextConverted);
+            OpenedSong reread;
+            if (readSong(options, {again, errors}, reread) != 0) return false;
+            next = std::move(reread.song);
+            nextReport = std::move(reread.report);
             return true;
         });
     }

@@ -15,12 +15,11 @@
 #include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "korvelplay_messages.h"
-#include "module_report.h"
-#include "module_song.h"
+#include "module_reader.h"
+#include "opened_song.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
 #include "shown_text.h"
-#include "song_report.h"
 #include "song_source_parser.h"
 #include "song_timing.h"
 #include "wav_writer.h"
@@ -117,37 +116,20 @@ EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size
         if (in != nullptr) std::fclose(in);
         return 0;
     }
-    opened.module = hasModuleSignature({bytes, size});
-    if (opened.module) {
-        ModuleSong converted;
-        opened.songSource = captured([&](std::FILE* text) {
-            ModuleSource source;
-            source.in = in;
-            converted = songFromModule(source, name, profile, text);
-        });
-        std::fclose(in);
-        if (!converted.converted) {
-            const std::string message = statementOf(converted.error);
-            opened.error = formatted(korvelplayMessage::moduleRefused, shownName, shownText(message, 200));
-            opened.songSource.clear();
-            return 0;
-        }
-        opened.song = std::move(converted.song);
-        opened.report = captured([&](std::FILE* out) {
-            printSongReport(out, opened.song);
-            printModuleReport(out, converted);
-        });
-    } else {
-        ParsedSong parsed = readSongSource(in, shownName, nullptr);
-        std::fclose(in);
-        if (!parsed.error.empty()) {
-            opened.error = formatted("%s%s", parsed.error, "");
-            return 0;
-        }
-        opened.song = std::move(parsed.song);
-        opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
-        opened.report = captured([&](std::FILE* out) { printSongReport(out, opened.song); });
+    // A song source's end markers say its edition; a module takes the one chosen.
+    const bool module = hasModuleSignature({bytes, size});
+    OpenedSong song;
+    opened.songSource = captured([&](std::FILE* text) { song = openSong(in, shownName, module ? &profile : nullptr, text); });
+    std::fclose(in);
+    if (song.status != 0) {
+        opened.error = formatted("%s%s", song.error, "");
+        opened.songSource.clear();
+        return 0;
     }
+    opened.module = song.module;
+    opened.song = std::move(song.song);
+    opened.report = std::move(song.report);
+    if (!opened.module) opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
     opened.ok = true;
     return 1;
 }
