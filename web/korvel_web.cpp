@@ -71,7 +71,7 @@ std::string formatted(const char* format, const std::string& first, const std::s
 constexpr int playedLoops = 1000;
 
 struct Playback {
-    Song song;  // the song as heard: the channels left out play value 0, silence
+    Song song;  // the song playing, kept while it plays
     std::vector<std::int16_t> held;  // samples given by the steps, not yet taken
     SampleSink sink;
     BandLimitedSteps steps;
@@ -82,7 +82,7 @@ struct Playback {
 };
 
 std::unique_ptr<Playback> playback;
-unsigned heardChannels = 0xFF;  // bit c: channel c + 1 is heard
+unsigned heardParts = everyPart;  // as Listening counts them: bit c channel c + 1, drumsBit the drums
 
 bool pullEdges(Playback& play) {
     std::array<BeeperEdge, 1024> edges;
@@ -202,10 +202,10 @@ EMSCRIPTEN_KEEPALIVE double korvel_loop_seconds() {
     return opened.ok ? static_cast<double>(sectionUnits(opened.song, opened.song.loopPosition)) / 560000.0 : 0;
 }
 
-// The channels the next korvel_play sounds, bit c for channel c + 1: the
-// others have their note values made 0, which the player plays as silence.
-// The downloads keep them all.
-EMSCRIPTEN_KEEPALIVE void korvel_hear(unsigned channels) { heardChannels = channels & 0xFFu; }
+// The parts the next korvel_play sounds, bit c for channel c + 1 and bit 8
+// for the drums; the others are silenced as korvelplay's --mute silences
+// them. The downloads keep them all.
+EMSCRIPTEN_KEEPALIVE void korvel_hear(unsigned parts) { heardParts = parts & everyPart; }
 
 // Starts playing from the beginning at rate, skipping the first skip
 // samples (to play from a place).
@@ -215,10 +215,6 @@ EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
     playback = std::make_unique<Playback>();
     Playback& play = *playback;
     play.song = opened.song;
-    for (SongPattern& pattern : play.song.patterns)
-        for (SongRow& row : pattern.rows)
-            for (std::size_t c = 0; c < row.values.size(); ++c)
-                if ((heardChannels >> c & 1u) == 0) row.values[c] = 0;
     play.sink = [&play](const std::int16_t* samples, std::size_t count) {
         play.held.insert(play.held.end(), samples, samples + count);
         return true;
@@ -226,7 +222,9 @@ EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
     const std::int64_t count = renderedSamples(play.song, rate, playedLoops);
     play.last = lastTstate(count, rate);
     play.steps = startSteps(rate, count, play.sink);
-    play.signal = startSignal(play.song, playedLoops);
+    Listening listening;
+    listening.silenced = everyPart & ~heardParts;
+    play.signal = startSignal(play.song, playedLoops, listening);
     std::size_t skipped = static_cast<std::size_t>(skip > 0 ? skip : 0);
     while (skipped > 0 && !play.ended) {
         if (play.held.size() < skipped && !pullEdges(play)) {

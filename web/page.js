@@ -53,31 +53,34 @@ page.timeConversion = (runs) => {
 
 function edition() { return document.querySelector('input[name="edition"]:checked').value; }
 
-// Which channels are heard: the soloed ones where there are any, else
-// those not muted.
-const muted = new Array(8).fill(false), soloed = new Array(8).fill(false);
-function heardChannels() {
+// Which parts are heard, as korvelplay's --solo and --mute choose them:
+// the soloed ones where there are any, else those not muted. Parts 0 to 7
+// are the channels, part 8 the drums (bit 8, as korvelplay counts them).
+const parts = ["1", "2", "3", "4", "5", "6", "7", "8", "drums"];
+const muted = new Array(parts.length).fill(false), soloed = new Array(parts.length).fill(false);
+function heardParts() {
   const solo = soloed.some((s) => s);
   return muted.reduce((mask, mute, c) => mask | ((solo ? soloed[c] : !mute) ? 1 << c : 0), 0);
 }
 
 function channelButtons() {
   const grid = $("channel-grid");
-  for (let c = 0; c < 8; c++) {
+  for (let c = 0; c < parts.length; c++) {
     const column = document.createElement("div");
     column.className = "channel";
-    column.append(String(c + 1));
+    const drums = parts[c] === "drums";
+    column.append(drums ? "D" : parts[c]);
     for (const [label, list, what] of [["M", muted, "Mute"], ["S", soloed, "Solo"]]) {
       const button = document.createElement("button");
       button.type = "button";
-      button.id = label.toLowerCase() + (c + 1);
+      button.id = label.toLowerCase() + parts[c];
       button.textContent = label;
-      button.setAttribute("aria-label", what + " channel " + (c + 1));
+      button.setAttribute("aria-label", what + (drums ? " the drums" : " channel " + parts[c]));
       button.setAttribute("aria-pressed", "false");
       button.addEventListener("click", () => {
         list[c] = !list[c];
         button.setAttribute("aria-pressed", String(list[c]));
-        page.core._korvel_hear(heardChannels());
+        page.core._korvel_hear(heardParts());
         if (page.playing) play(place());
       });
       column.append(button);

@@ -214,46 +214,39 @@ try {
     assert.ok(figures.firstSoundMs < 300, "first sound after " + figures.firstSoundMs + " ms");
   });
 
-  await check("solo and mute change what is heard: channel 1 alone is the song with the others' values 0", async () => {
+  await check("solo and mute change what is heard as korvelplay's --solo and --mute do, the drums too", async () => {
     const dir = fs.mkdtempSync(path.join(work, "c"));
     fs.copyFileSync(path.join(tunes, tuneName), path.join(dir, tuneName));
-    assert.equal(runIn(dir, xm2korvel("a"), [tuneName]).status, 0);
     const firstSeconds = (file) => {
       const wav = fs.readFileSync(file);
       return Array.from({length: 2 * 44100}, (_, i) => wav.readInt16LE(44 + 2 * i));
     };
-    // Each row's eight note values (after a drum byte, where there is one) but the first made #00.
-    const alone = fs.readFileSync(path.join(dir, tuneStem + ".asm"), "latin1").split("\n").map((line) => {
-      const row = line.match(/^(\tdb\s+)(.*)$/);
-      if (!row || row[2].split(",").length < 8) return line;
-      const values = row[2].split(",");
-      const first = values.length - 8;
-      return row[1] + values.map((v, i) => (i > first ? "#00" : v)).join(",");
-    }).join("\n");
-    fs.writeFileSync(path.join(dir, "alone.asm"), alone, "latin1");
-    assert.equal(runIn(dir, korvelplay, ["alone.asm"]).status, 0);
-    assert.equal(runIn(dir, korvelplay, ["--edition", "a", tuneName]).status, 0);
+    for (const [args, file] of [[[], tuneStem + ".wav"], [["--solo", "1"], "alone.wav"], [["--mute", "drums"], "nodrums.wav"]])
+      assert.equal(runIn(dir, korvelplay, ["--edition", "a", tuneName, "-o", file, ...args]).status, 0);
+    assert.notDeepEqual(firstSeconds(path.join(dir, "alone.wav")), firstSeconds(path.join(dir, "nodrums.wav")));
     await chooseEdition("a");
     await pick(path.join(dir, tuneName));
     await page.click("#play");  // stops the play the pick started
+    const heardNow = async () => {
+      await page.click("#play");
+      await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
+      const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
+      await page.click("#play");
+      return heard;
+    };
     await page.click("#s1");
-    await page.click("#play");
-    await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
-    const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
-    assert.notDeepEqual(heard, firstSeconds(path.join(dir, tuneStem + ".wav")));
-    assert.deepEqual(heard, firstSeconds(path.join(dir, "alone.wav")));
-    // Muting channels 2 to 8 with the solo off is the same.
+    assert.deepEqual(await heardNow(), firstSeconds(path.join(dir, "alone.wav")));
+    // Muting channels 2 to 8 and the drums with the solo off is the same.
     await page.click("#s1");
-    for (let c = 2; c <= 8; c++) await page.click("#m" + c);
-    await page.click("#play");
-    await page.click("#play");
-    await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
-    const muted = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
-    assert.deepEqual(muted, firstSeconds(path.join(dir, "alone.wav")));
+    const others = ["m2", "m3", "m4", "m5", "m6", "m7", "m8", "mdrums"];
+    for (const id of others) await page.click("#" + id);
+    assert.deepEqual(await heardNow(), firstSeconds(path.join(dir, "alone.wav")));
+    for (const id of others) await page.click("#" + id);
+    await page.click("#mdrums");
+    assert.deepEqual(await heardNow(), firstSeconds(path.join(dir, "nodrums.wav")));
     const wav = await take("#get-wav");
     assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, tuneStem + ".wav"))), "the WAV lost channels");
-    for (let c = 2; c <= 8; c++) await page.click("#m" + c);
-    await page.click("#play");
+    await page.click("#mdrums");
   });
 
   await check("a click on the roll plays from there", async () => {
