@@ -93,13 +93,19 @@ struct PageGeometry {
     double y(int pitch) const { return top + (highest - pitch) * semitoneHeight; }
 };
 
+// Pixels a second across a page: a short page is stretched to the shortest roll.
+double scaleOf(const RollPage& page) {
+    const double seconds = static_cast<double>(page.end - page.start) / timeUnitsPerSecond;
+    return seconds > 0 && seconds * perSecond < shortestRoll ? shortestRoll / seconds : perSecond;
+}
+
 PageGeometry geometryOf(const RollLayout& layout, std::size_t index) {
     PageGeometry g{};
     g.page = layout.pages[index];
     g.lowest = layout.lowest;
     g.highest = layout.highest;
     const double seconds = static_cast<double>(g.page.end - g.page.start) / timeUnitsPerSecond;
-    g.scale = seconds > 0 && seconds * perSecond < shortestRoll ? shortestRoll / seconds : perSecond;
+    g.scale = scaleOf(g.page);
     g.rollWidth = std::max(seconds * g.scale, shortestRoll);
     g.width = left + g.rollWidth + right;
     g.legendTop = headingHeight;
@@ -112,6 +118,11 @@ PageGeometry geometryOf(const RollLayout& layout, std::size_t index) {
     return g;
 }
 
+RollAxis axisOf(const PageGeometry& g) {
+    return {left, g.scale, static_cast<double>(g.page.start) / timeUnitsPerSecond,
+            static_cast<double>(g.page.end) / timeUnitsPerSecond};
+}
+
 const char* colourOf(const Listening& listening, unsigned part, const char* own) {
     return heard(listening, part) ? own : silencedColour;
 }
@@ -122,14 +133,12 @@ const char* colourOf(const Listening& listening, unsigned part, const char* own)
 void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& listening, std::size_t index,
                    std::size_t pageCount) {
     const RollPage page = g.page;
+    const RollAxis axis = axisOf(g);
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    // The time axis in the root's attributes, for a program that maps a
-    // point of the picture to a time: x = left + (seconds - start) * scale.
     std::fprintf(out,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
                  "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
-                 g.width, g.height, g.width, g.height, left, g.scale, static_cast<double>(page.start) / timeUnitsPerSecond,
-                 static_cast<double>(page.end) / timeUnitsPerSecond);
+                 g.width, g.height, g.width, g.height, axis.left, axis.scale, axis.start, axis.end);
     std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
     std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
     std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
@@ -193,6 +202,8 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
 }
 
 }  // namespace
+
+RollAxis rollAxisOf(const RollLayout& layout, std::size_t page) { return axisOf(geometryOf(layout, page)); }
 
 RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::size_t maxPages) {
     RollLayout layout;

@@ -37,6 +37,17 @@ struct RollLayout {
 
 RollLayout layOutPianoRoll(const Song& song, const Listening& listening = {}, std::size_t maxPages = SIZE_MAX);
 
+// Where a page's times lie across it, in pixels of its picture from its
+// left edge: x = left + (seconds - start) * scale, from start to end. The
+// picture's root states them as data-left, data-scale, data-start and
+// data-end, for a program that maps a point of it to a time; the page asks
+// the core for them.
+struct RollAxis {
+    double left, scale, start, end;
+};
+
+RollAxis rollAxisOf(const RollLayout& layout, std::size_t page);
+
 // Draws the pages in one walk through the pass. When the walk reaches page
 // k it asks begin(k) for the page's stream, where null leaves the page out;
 // once the page is drawn it hands the stream to end(k, stream). Gives false

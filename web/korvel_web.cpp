@@ -161,6 +161,18 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_roll_pages() {
     return opened.rollLayout.pages.size();
 }
 
+// The chosen page's time axis, as its picture states it: left, scale,
+// start and end (piano_roll.h's RollAxis).
+EMSCRIPTEN_KEEPALIVE const double* korvel_roll_axis() {
+    static double axis[4];
+    const RollAxis got = korvel_roll_pages() > 0 ? rollAxisOf(opened.rollLayout, opened.rollPage) : RollAxis{0, 0, 0, 0};
+    axis[0] = got.left;
+    axis[1] = got.scale;
+    axis[2] = got.start;
+    axis[3] = got.end;
+    return axis;
+}
+
 // Chooses the page korvel_text(3) gives.
 EMSCRIPTEN_KEEPALIVE void korvel_roll_page(std::size_t page) {
     if (page == opened.rollPage || page >= korvel_roll_pages()) return;

@@ -20,6 +20,7 @@ const page = {
   playing: false,
   startTime: 0, from: 0, frames: 0, timer: 0,
   droppedAt: 0,
+  rollUrls: [],      // the roll's pictures shown, to be let go with them
   // Figures and the first seconds heard, for the tests and the curious.
   figures: {},
   heard: null, heardCount: 0,
@@ -149,6 +150,9 @@ function showRoll() {
   const core = page.core;
   const box = $("roll");
   const pictures = [];
+  // The last song's pictures are let go with them.
+  for (const url of page.rollUrls) URL.revokeObjectURL(url);
+  page.rollUrls = [];
   const count = core._korvel_roll_pages();
   for (let index = 0; index < count; ++index) {
     core._korvel_roll_page(index);
@@ -157,8 +161,10 @@ function showRoll() {
     img.alt = "The piano roll of " + page.file.name + (count > 1 ? ", page " + (index + 1) + " of " + count : "") +
               ": time across, pitch up, one colour per channel";
     img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
-    const axis = (name) => Number((svg.match(new RegExp(" data-" + name + "=\"([0-9.]+)\"")) || [0, 0])[1]);
-    const left = axis("left"), scale = axis("scale"), start = axis("start"), end = axis("end");
+    page.rollUrls.push(img.src);
+    // The page's time axis, as the core gives it and the picture states it.
+    const axis = core._korvel_roll_axis() / 8;
+    const [left, scale, start, end] = core.HEAPF64.subarray(axis, axis + 4);
     img.addEventListener("click", (event) => {
       const x = event.offsetX * img.naturalWidth / img.clientWidth;
       const seconds = start + (x - left) / (scale || 1);
