@@ -1,5 +1,5 @@
-// The page: it hands the file to the core (korvel.wasm, the programs' own
-// C++) and shows what comes back; the audio is the core's renderer, in
+// The page: it hands the file to the core (korvel.js, the programs' own
+// C++ in WebAssembly) and shows what comes back; the audio is the core's renderer, in
 // blocks scheduled ahead on the audio clock. Nothing here converts,
 // checks, times or renders a song.
 "use strict";

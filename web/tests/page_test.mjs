@@ -34,10 +34,15 @@ function runIn(dir, program, args) {
   return spawnSync(program, args, {cwd: dir, encoding: "buffer", maxBuffer: 1 << 30});
 }
 
+// The requests the server has had, by path.
+const requests = new Map();
+
 function serve(root) {
-  const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css"};
+  const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"};
   const server = http.createServer((request, response) => {
-    const file = path.join(root, decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/^\/$/, "/index.html"));
+    const wanted = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    requests.set(wanted, (requests.get(wanted) || 0) + 1);
+    const file = path.join(root, wanted.replace(/^\/$/, "/index.html"));
     if (!file.startsWith(root) || !fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
@@ -69,6 +74,16 @@ try {
   page.on("pageerror", (error) => pageErrors.push(String(error)));
   await page.goto(url);
   await page.waitForSelector("body[data-ready='1']");
+
+  // Once the first visit's files are kept for use offline, each came over
+  // the network once (the page itself and the worker's script aside, which
+  // the browser asks for again), and no icon was asked for.
+  await check("the first visit fetches each file once, and asks for no icon", async () => {
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    for (const [wanted, count] of requests)
+      if (!["/", "/index.html", "/sw.js"].includes(wanted)) assert.equal(count, 1, `${wanted} fetched ${count} times`);
+    assert.equal(requests.get("/favicon.ico"), undefined);
+  });
 
   const chooseEdition = (edition) => page.check(`input[name="edition"][value="${edition}"]`);
   // Picks a file and waits for the page to show its song or its error.
@@ -322,6 +337,19 @@ try {
     } finally {
       await context.setOffline(false);
     }
+  });
+
+  await check("opened from a file, with no server, the page converts and plays", async () => {
+    const local = await context.newPage();
+    local.on("pageerror", (error) => pageErrors.push(String(error)));
+    await local.goto("file://" + path.join(path.resolve(site), "index.html"));
+    await local.waitForSelector("body[data-ready='1']");
+    await local.check('input[name="edition"][value="a"]');
+    await local.setInputFiles("#file", path.join(tunes, tuneName));
+    await local.waitForFunction(() => document.getElementById("report").textContent.length > 0);
+    const report = runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]);
+    assert.equal(await local.textContent("#report"), report.stdout.toString());
+    await local.close();
   });
 
   await check("no errors in the page", async () => assert.deepEqual(pageErrors, []));
