@@ -18,6 +18,7 @@
 #include "output_plan.h"
 #include "output_replacement.h"
 #include "output_writing.h"
+#include "page_opener.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
 #include "shown_text.h"
@@ -42,6 +43,7 @@ struct Options {
     std::string from;        // an order position in hex
     bool play = false;
     bool watch = false;
+    bool page = false;
 };
 
 // Where a run prints and what it has made so far.
@@ -131,8 +133,14 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::FILE*
             "POS"));
     app.add_flag("--play", options.play, "play the song through the sound server; the audio file only with -o");
     app.add_flag("--watch", options.watch, "keep running: read the song again whenever its file changes");
+    app.add_flag("--page", options.page, "alone: open the web page, which does all this in the browser");
     org->needs(tap);
     app.set_version_flag("--version", version);
+    // --page stands alone, as --help and --version do.
+    if (argc == 2 && std::strcmp(argv[1], "--page") == 0) {
+        options.page = true;
+        return -1;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -144,6 +152,7 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::FILE*
     } catch (const CLI::ParseError& error) {
         return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
     }
+    if (options.page) return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, "--page takes nothing else");
     return -1;
 }
 
@@ -154,6 +163,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     std::FILE* console = context.console;
     Options options;
     if (const int status = parseOptions(argc, argv, options, console, errors); status >= 0) return status;
+    if (options.page) return openPage(console, errors);
 
     const bool audio = !options.noAudio && (!options.play || !options.output.empty());
     std::vector<Output> outputs = planOutputs(

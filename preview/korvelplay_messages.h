@@ -36,6 +36,9 @@ constexpr const char* cantCreate = "cannot create %s: %s";
 constexpr const char* cantWrite = "cannot write %s: %s";
 constexpr const char* cantShowReport = "cannot write the report to standard output: %s";
 constexpr const char* outOfMemory = "out of memory";
+constexpr const char* noPage =
+    "the web page is not installed: %s is missing (the package installs it; cmake --workflow --preset web builds it)";
+constexpr const char* cantOpenPage = "cannot open a web browser (%s): open %s in one";
 constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
 constexpr const char* noSuchPosition = "--from %s: the song has %s";
@@ -49,7 +52,8 @@ constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
-    korvelplayMessage::cantShowReport,  korvelplayMessage::outOfMemory,
+    korvelplayMessage::cantShowReport,  korvelplayMessage::outOfMemory,     korvelplayMessage::noPage,
+    korvelplayMessage::cantOpenPage,
     korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
     korvelplayMessage::cantPlay,        korvelplayMessage::cantWatch,       korvelplayMessage::rollTooLong,
 };

@@ -487,6 +487,48 @@ TEST_F(Korvelplay, OutOfMemoryIsOneLine) {
     EXPECT_EQ(readText(dir.file("old.wav")), "old");
 }
 
+// --page opens the page installed beside the program in the default
+// browser (xdg-open, here a script that notes what it was asked to open).
+TEST_F(Korvelplay, PageOpensTheInstalledPage) {
+    const fs::path usr = dir.path / "usr", web = usr / "share/korvel-tools/web", fake = dir.path / "fake";
+    fs::create_directories(usr / "bin");
+    fs::create_directories(fake);
+    fs::copy_file(korvelplay, usr / "bin/korvelplay");
+    const std::string page = (web / "index.html").string();
+    const struct {
+        const char* what;
+        bool installed;
+        int opener;  // xdg-open's exit status
+        int status;
+        std::string out, err;  // err: its start
+    } cases[] = {
+        {"the page installed", true, 0, 0, "the page: " + page + "\n", ""},
+        {"no page", false, 0, 1, "", "korvelplay: error: the web page is not installed: " + page + " is missing"},
+        {"no browser", true, 3, 1, "", "korvelplay: error: cannot open a web browser (xdg-open failed): open " + page},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(web);
+        fs::remove(dir.path / "opened");
+        if (c.installed) {
+            fs::create_directories(web);
+            writeFile(page, std::string("<!DOCTYPE html>\n"));
+        }
+        writeFile((fake / "xdg-open").string(),
+                  "#!/bin/sh\necho \"$@\" >\"" + dir.file("opened") + "\"\nexit " + std::to_string(c.opener) + "\n");
+        fs::permissions(fake / "xdg-open", fs::perms::owner_all);
+        const ProcessResult r = runProcess(
+            "/bin/sh", {"-c", "PATH=\"$1:$PATH\" exec \"$0\" --page", (usr / "bin/korvelplay").string(), fake.string()},
+            dir.path.string());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        if (c.installed) {
+            EXPECT_EQ(readText(dir.file("opened")), "file://" + page + "\n");
+        }
+    }
+}
+
 // The walk to music in one command: a module in, a tape out that libspectrum
 // reads as an autostarting loader and one CODE block at the origin, whose
 // bytes are what pasmo assembles from the player with the song source
