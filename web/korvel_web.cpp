@@ -97,6 +97,34 @@ std::uint64_t lastTstate(std::int64_t count, int rate) {
     return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
 }
 
+// Where a time lies in the passes playedLoops makes: the order position
+// it is in, the passes before it, and how far into the position's pattern
+// it is.
+struct Seek {
+    bool found = false;  // false past the end
+    std::size_t position = 0;
+    int pass = 0;
+    std::int64_t into = 0;  // units
+};
+
+Seek seekTo(const Song& song, std::int64_t units) {
+    Seek seek;
+    std::size_t previous = 0;
+    int pass = 0;
+    forEachPlayedPattern(song, playedLoops, [&](std::size_t position, const SongPattern& pattern) {
+        if (position < previous) ++pass;
+        previous = position;
+        const std::int64_t length = patternUnits(pattern);
+        if (units >= length) {
+            units -= length;
+            return true;
+        }
+        seek = {true, position, pass, units};
+        return false;
+    });
+    return seek;
+}
+
 }  // namespace
 
 extern "C" {
@@ -180,11 +208,23 @@ EMSCRIPTEN_KEEPALIVE void korvel_roll_page(std::size_t page) {
     opened.roll.clear();
 }
 
+// The largest WAV the page makes: it is held three times over while it is
+// made and handed to the browser, within the 2 GiB the core may grow to.
+constexpr std::int64_t largestWav = 256 << 20;
+
+EMSCRIPTEN_KEEPALIVE double korvel_largest_wav() { return static_cast<double>(largestWav); }
+
+// The size korvel_make_wav would give, before anything is rendered.
+EMSCRIPTEN_KEEPALIVE double korvel_wav_size(int rate, int loops) {
+    return opened.ok ? 44.0 + 2.0 * static_cast<double>(renderedSamples(opened.song, rate, loops)) : 0;
+}
+
 // korvelplay's WAV of the song: loops passes at rate; gives its size, 0
-// when it could not be made (out of memory).
+// when it could not be made: larger than largestWav, which is refused
+// before it is rendered, or out of memory.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
     opened.bytes.clear();
-    if (!opened.ok) return 0;
+    if (!opened.ok || korvel_wav_size(rate, loops) > static_cast<double>(largestWav)) return 0;
     std::string error = "not written";
     opened.bytes = capturedBytes([&](std::FILE* out) { error = writeWav(out, opened.song, rate, loops, {}); });
     if (!error.empty()) opened.bytes.clear();
@@ -219,25 +259,30 @@ EMSCRIPTEN_KEEPALIVE double korvel_loop_seconds() {
 // them. The downloads keep them all.
 EMSCRIPTEN_KEEPALIVE void korvel_hear(unsigned parts) { heardParts = parts & everyPart; }
 
-// Starts playing from the beginning at rate, skipping the first skip
-// samples (to play from a place).
+// Starts playing at rate from skip samples into the song: from the order
+// position that time lies in, as korvelplay --from starts there, then the
+// samples into it skipped.
 EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
     playback.reset();
     if (!opened.ok) return 0;
     playback = std::make_unique<Playback>();
     Playback& play = *playback;
     play.song = opened.song;
+    const std::int64_t skipUnits = static_cast<std::int64_t>((skip > 0 ? skip : 0) / rate * 560000.0);
+    const Seek seek = seekTo(play.song, skipUnits);
     play.sink = [&play](const std::int16_t* samples, std::size_t count) {
         play.held.insert(play.held.end(), samples, samples + count);
         return true;
     };
-    const std::int64_t count = renderedSamples(play.song, rate, playedLoops);
+    const int loops = playedLoops - seek.pass;
+    const std::int64_t count = renderedSamples(play.song, rate, loops, seek.position);
     play.last = lastTstate(count, rate);
     play.steps = startSteps(rate, count, play.sink);
     Listening listening;
     listening.silenced = everyPart & ~heardParts;
-    play.signal = startSignal(play.song, playedLoops, listening);
-    std::size_t skipped = static_cast<std::size_t>(skip > 0 ? skip : 0);
+    listening.from = seek.position;
+    play.signal = startSignal(play.song, loops, listening);
+    std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate));
     while (skipped > 0 && !play.ended) {
         if (play.held.size() < skipped && !pullEdges(play)) {
             finishSteps(play.steps);
@@ -273,24 +318,14 @@ EMSCRIPTEN_KEEPALIVE const int* korvel_place(double seconds) {
     static int place[4];
     place[0] = place[1] = place[2] = place[3] = -1;
     if (!opened.ok) return place;
-    std::int64_t left = static_cast<std::int64_t>(seconds * 560000.0);
-    int pass = 0;
-    std::size_t previous = 0;
-    forEachPlayedPattern(opened.song, playedLoops, [&](std::size_t position, const SongPattern& pattern) {
-        if (position < previous) ++pass;
-        previous = position;
-        const std::int64_t length = patternUnits(pattern);
-        if (left >= length) {
-            left -= length;
-            return true;
-        }
-        const std::int64_t row = rowUnits(pattern.tempoWord);
-        place[0] = static_cast<int>(position);
-        place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
-        place[2] = row > 0 ? static_cast<int>(left / row) : 0;
-        place[3] = pass;
-        return false;
-    });
+    const Seek seek = seekTo(opened.song, static_cast<std::int64_t>(seconds * 560000.0));
+    if (!seek.found) return place;
+    const SongPattern& pattern = opened.song.patterns[opened.song.order[seek.position]];
+    const std::int64_t row = rowUnits(pattern.tempoWord);
+    place[0] = static_cast<int>(seek.position);
+    place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
+    place[2] = row > 0 ? static_cast<int>(seek.into / row) : 0;
+    place[3] = seek.pass;
     return place;
 }
 

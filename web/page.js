@@ -96,12 +96,14 @@ function setSong(ok) {
   for (const id of ["play", "get-source", "get-wav", "get-tape"]) $(id).disabled = !ok;
 }
 
-// Opens the file with the chosen edition and shows what the core says.
+// Opens the file with the chosen edition and shows what the core says;
+// then plays it when andPlay is true, or from andPlay seconds in.
 function open(andPlay) {
   stop();
   const core = page.core;
   const {name, bytes} = page.file;
   page.stem = name.replace(/\.[^.]*$/, "") || name;
+  page.module = new TextDecoder("latin1").decode(bytes.subarray(0, 17)) === "Extended Module: ";
   const at = core._malloc(Math.max(bytes.length, 1));
   if (at === 0) {
     setSong(false);
@@ -128,17 +130,17 @@ function open(andPlay) {
   $("report").textContent = ok ? text(0) : "";
   if (!ok) {
     $("place").textContent = "—";
-    status(name + " could not be read; choose another file.");
+    status(name + (page.module ? " is a module that edition " + edition().toUpperCase() + " refuses"
+                          : " is neither a module nor a song source korvelplay reads") + ": the error above says why." +
+           (page.note || ""));
     return;
   }
-  const module = core._korvel_is_module() === 1;
-  if (!module) {
-    const own = String.fromCharCode(core._korvel_edition()).toLowerCase();
-    document.querySelector('input[name="edition"][value="' + own + '"]').checked = true;
-  }
-  status(name + (module ? ", converted with edition " + edition().toUpperCase() : ", a song source of edition " +
-         edition().toUpperCase()) + ": " + core._korvel_seconds().toFixed(1) + " s once through.");
-  if (andPlay) play(0);
+  // A song source plays in the edition its end markers say; the edition
+  // chosen stays for the next module.
+  const own = String.fromCharCode(core._korvel_edition()).toUpperCase();
+  status(name + (page.module ? ", converted with edition " + own : ", a song source of edition " + own +
+         " (its end markers say so)") + ": " + core._korvel_seconds().toFixed(1) + " s once through." + (page.note || ""));
+  if (andPlay !== false) play(typeof andPlay === "number" && andPlay < core._korvel_seconds() ? andPlay : 0);
   // The roll after the first sound: drawing it takes longer than starting.
   setTimeout(showRoll, 0);
 }
@@ -278,6 +280,15 @@ function later(what, work) {
   setTimeout(work, 20);
 }
 
+// Of several files, the first that is named as a module or a song source,
+// said so; page.note holds what the status adds.
+function chosen(files) {
+  const all = Array.from(files || []);
+  const file = all.find((f) => /\.(xm|asm|s|txt)$/i.test(f.name)) || all[0];
+  page.note = all.length > 1 ? " (" + all.length + " files came: this one was taken; drop one at a time)" : "";
+  return file;
+}
+
 function wire() {
   channelButtons();
   const input = $("file"), drop = $("drop");
@@ -288,23 +299,33 @@ function wire() {
     page.file = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
     open(true);
   };
-  input.addEventListener("change", () => take(input.files[0]));
+  // The chosen file is taken and the focus leaves the hidden input, so that
+  // space plays rather than opening the file dialog again.
+  input.addEventListener("change", () => {
+    take(chosen(input.files));
+    input.blur();
+  });
   drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
   drop.addEventListener("dragleave", () => drop.classList.remove("over"));
   drop.addEventListener("drop", (event) => {
     event.preventDefault();
     event.stopPropagation();  // the page's own handler below would take it again
     drop.classList.remove("over");
-    take(event.dataTransfer.files[0]);
+    take(chosen(event.dataTransfer.files));
   });
   document.addEventListener("dragover", (event) => event.preventDefault());
-  document.addEventListener("drop", (event) => { event.preventDefault(); take(event.dataTransfer.files[0]); });
+  document.addEventListener("drop", (event) => { event.preventDefault(); take(chosen(event.dataTransfer.files)); });
+  // A module is converted again with the edition chosen, playing on from
+  // where it was; a song source keeps its own.
   for (const choice of document.querySelectorAll('input[name="edition"]'))
-    choice.addEventListener("change", () => { if (page.file) open(page.playing); });
+    choice.addEventListener("change", () => {
+      if (page.file && page.module) open(page.playing ? place() : false);
+    });
   $("play").addEventListener("click", () => (page.playing ? stop() : play(0)));
   document.addEventListener("keydown", (event) => {
     // Space still presses a focused button or link and types into a field.
-    if (event.code !== "Space" || event.target.closest("button, a, select, textarea, input:not([type=radio])")) return;
+    if (event.code !== "Space" ||
+        event.target.closest("button, a, select, textarea, input:not([type=radio]):not([type=file])")) return;
     event.preventDefault();
     if (page.song) page.playing ? stop() : play(0);
   });
@@ -313,6 +334,13 @@ function wire() {
     download(page.core.HEAPU8.slice(at, at + page.core._korvel_text_size(2)), page.stem + ".asm", "text/plain");
   });
   $("get-wav").addEventListener("click", () => later("Rendering the WAV", () => {
+    // The core refuses a WAV past its bound before rendering it.
+    const wanted = page.core._korvel_wav_size(rate, 1), largest = page.core._korvel_largest_wav();
+    if (wanted > largest) {
+      status("The WAV would take " + Math.ceil(wanted / 1e6) + " MB, more than the page makes (" +
+             Math.round(largest / 1e6) + " MB): korvelplay writes it.");
+      return;
+    }
     const started = performance.now();
     const size = page.core._korvel_make_wav(rate, 1);
     page.figures.wavMs = performance.now() - started;

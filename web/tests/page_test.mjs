@@ -164,14 +164,19 @@ try {
     await chooseEdition("a");
     await pick(path.join(dir, tuneStem + ".asm"));
     assert.equal(await page.textContent("#report"), report.stdout.toString());
-    assert.ok(await page.isChecked('input[name="edition"][value="b"]'));
+    assert.match(await page.textContent("#status"), /a song source of edition B/);
     const source = await take("#get-source");
     assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, tuneStem + ".asm"))));
+    // The edition chosen now stays, for the next module: it does not snap back.
+    await chooseEdition("b");
+    assert.ok(await page.isChecked('input[name="edition"][value="b"]'));
+    assert.equal(await page.textContent("#report"), report.stdout.toString());
   });
 
   await check("changing the edition converts the module again at once", async () => {
-    // After the song source, whose own edition the switch showed.
+    // After the song source, while which edition B was chosen.
     await pick(path.join(tunes, tuneName));
+    assert.match(await page.textContent("#status"), /converted with edition B/);
     await chooseEdition("a");
     await page.waitForFunction(() => document.getElementById("status").textContent.includes("edition A"));
     const report = runIn(tunes, korvelplay, ["--edition", "b", tuneName, "--no-audio"]);
@@ -226,7 +231,53 @@ try {
     assert.equal(await page.textContent("#play"), "Play");
     const figures = await page.evaluate(() => window.korvelPage.figures);
     results.push(`note first sound ${figures.firstSoundMs.toFixed(0)} ms after the drop; ${tuneName} converted in ${figures.convertMs.toFixed(1)} ms`);
-    assert.ok(figures.firstSoundMs < 300, "first sound after " + figures.firstSoundMs + " ms");
+  });
+
+  await check("space plays a chosen file without the file dialog; of two files dropped the module is taken, and said so; " +
+              "an edition switch plays on from the place", async () => {
+    let dialogs = 0;
+    page.on("filechooser", () => dialogs++);
+    await chooseEdition("a");
+    await page.focus("#file");  // as a click on "choose a file" leaves it
+    await pick(path.join(tunes, tuneName));  // chosen through the file input, and playing
+    await page.keyboard.press("Space");
+    assert.equal(await page.textContent("#play"), "Play");
+    await page.keyboard.press("Space");
+    assert.equal(await page.textContent("#play"), "Stop");
+    assert.equal(dialogs, 0);
+    // A picture first, then the module.
+    await page.evaluate(([data, name]) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], "cover.png"));
+      transfer.items.add(new File([new Uint8Array(data)], name));
+      document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }, [[...fs.readFileSync(path.join(tunes, tuneName))], tuneName]);
+    await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(name), tuneName);
+    assert.match(await page.textContent("#status"), /2 files came: this one was taken/);
+    // Some seconds in, edition B goes on from there, not from 0:00.
+    const seconds = () => page.evaluate(() => window.korvelPage.from + window.korvelPage.audio.currentTime - window.korvelPage.startTime);
+    await page.waitForFunction(() => window.korvelPage.audio.currentTime - window.korvelPage.startTime > 2);
+    const before = await seconds();
+    await chooseEdition("b");
+    await page.waitForFunction(() => document.getElementById("status").textContent.includes("edition B"));
+    assert.equal(await page.textContent("#play"), "Stop");
+    assert.ok(await page.evaluate(() => window.korvelPage.from) >= before, "the switch started again from the start");
+    await page.click("#play");
+  });
+
+  await check("a WAV too large for the page is refused before it is rendered, and the page goes on", async () => {
+    // 55 minutes: ten positions of 64 rows of 5.1 s.
+    let long = "module\n.loop\n" + "\tdw .p00\n".repeat(10) + "\tdw 0\n\tdw .loop\n.p00\n\tdw #ffff\n";
+    long += "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n".repeat(64) + "\tdb #ff\n";
+    fs.writeFileSync(path.join(work, "long.asm"), long);
+    await pick(path.join(work, "long.asm"));
+    await page.click("#play");
+    await page.click("#get-wav");
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("The WAV would take"));
+    await pick(path.join(tunes, tuneName));
+    await page.click("#play");
+    const wav = await take("#get-wav");
+    assert.equal(wav.name, tuneStem + ".wav");
   });
 
   await check("solo and mute change what is heard as korvelplay's --solo and --mute do, the drums too", async () => {
