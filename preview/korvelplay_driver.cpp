@@ -171,8 +171,7 @@ int readSong(const Options& options, const Run& run, Song& song, ModuleSong& con
             std::fclose(in);
             return run.fail(2, korvelplayMessage::moduleNeedsEdition, shownSong.c_str());
         }
-        ModuleSource source;
-        source.in = in;
+        ModuleSource source = moduleSourceOf(in);
         source.bytes.assign(head, head + got);
         converted = songFromModule(source, options.song.c_str(), *asked);
         std::fclose(in);
