@@ -27,7 +27,7 @@ std::string truncated(const ModuleSource& source, const char* path, std::string 
 
 }  // namespace
 
-ModuleCheck checkModule(ModuleSource& source, const char* path) {
+ModuleCheck checkModule(ModuleSource& source, const char* path, int leastChannels) {
     const bool signatureIn = reachBytes(source, xm::idTextLength);
     if (!signatureIn && source.readFailed) return refused(truncated(source, path, ""));
     if (!hasModuleSignature(imageOf(source))) return refused(converterMessage::notXm);
@@ -37,7 +37,7 @@ ModuleCheck checkModule(ModuleSource& source, const char* path) {
     layout.header = readModuleHeader(imageOf(source));
     const ModuleHeader& header = layout.header;
     if (header.songLength == 0) return refused(converterMessage::noOrder);
-    if (header.channelCount < toneChannels) return refused(converterMessage::fewChannels);
+    if (header.channelCount < leastChannels) return refused(converterMessage::fewChannels);
     if (header.songLength > xm::orderTableSize)
         return refused(converterMessage::longOrder);
 
@@ -79,8 +79,8 @@ ModuleCheck checkModule(ModuleSource& source, const char* path) {
     return {"", -1, std::move(layout)};
 }
 
-ModuleCheck checkModule(const ModuleImage& image) {
+ModuleCheck checkModule(const ModuleImage& image, int leastChannels) {
     ModuleSource source;
     source.bytes.assign(image.bytes, image.bytes + image.size);
-    return checkModule(source, "");
+    return checkModule(source, "", leastChannels);
 }

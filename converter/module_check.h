@@ -30,7 +30,8 @@ struct ModuleCheck {
 };
 
 // path names the module in the message for a file that cannot be read.
-ModuleCheck checkModule(ModuleSource& source, const char* path);
+// The converter needs eight channels; the arranger, which makes them, one.
+ModuleCheck checkModule(ModuleSource& source, const char* path, int leastChannels = toneChannels);
 
 // The same on a module already whole in memory.
-ModuleCheck checkModule(const ModuleImage& image);
+ModuleCheck checkModule(const ModuleImage& image, int leastChannels = toneChannels);

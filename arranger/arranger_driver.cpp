@@ -1,0 +1,222 @@
+#include "arranger_driver.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arrangement_report.h"
+#include "arranger_messages.h"
+#include "conversion_message.h"
+#include "module_check.h"
+#include "player_image.h"
+#include "same_output_file.h"
+#include "shown_text.h"
+
+namespace {
+
+constexpr const char* version = "korvelarrange 0.1 (Korvel Tools)";
+constexpr std::uint64_t largestModule = std::uint64_t{64} << 20;
+constexpr long tapeOrigin = 32768;
+
+int fail(std::FILE* errors, int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int fail(std::FILE* errors, int status, const char* format, ...) {
+    std::fputs("korvelarrange: error: ", errors);
+    va_list values;
+    va_start(values, format);
+    std::vfprintf(errors, format, values);
+    va_end(values);
+    std::fputs("\n", errors);
+    return status;
+}
+
+const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
+
+const char* const drumNames[drumCount] = {"kick",    "snare",   "closed-hat", "open-hat",
+                                          "low-tom", "mid-tom", "high-tom",   "crash"};
+
+// A list of numbers from 1 to highest, comma-separated.
+bool parseNumbers(const std::string& text, int highest, std::vector<int>& numbers) {
+    numbers.clear();
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string part = text.substr(at, comma - at);
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        const int number = std::stoi(part);
+        if (number < 1 || number > highest) return false;
+        numbers.push_back(number);
+        at = comma + 1;
+    }
+    return !numbers.empty();
+}
+
+// 2=kick,5=snare,7: instruments, each with a drum or none (the nearest).
+bool parseDrums(const std::string& text, std::vector<std::pair<int, int>>& drums) {
+    drums.clear();
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string part = text.substr(at, comma - at);
+        const std::size_t equals = part.find('=');
+        std::vector<int> number;
+        if (!parseNumbers(part.substr(0, equals), 65535, number)) return false;
+        int drum = -1;
+        if (equals != std::string::npos) {
+            const std::string name = part.substr(equals + 1);
+            for (int d = 0; d < drumCount; ++d)
+                if (name == drumNames[d]) drum = d;
+            if (drum < 0) return false;
+        }
+        drums.push_back({number[0], drum});
+        at = comma + 1;
+    }
+    return true;
+}
+
+std::string displayName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return shownText(slash == std::string::npos ? path : path.substr(slash + 1), 200);
+}
+
+}  // namespace
+
+int runArranger(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
+    std::FILE* console = context.console;
+    std::string input, output, edition, tone, drum, channels;
+    long maxBytes = 0;
+    CLI::App app{"Make an XM module ready for one edition of xm2korvel: a module that converts well, to refine in a tracker.",
+                 "korvelarrange"};
+    app.add_option("IN", input, "the XM module")->required();
+    app.add_option("-o", output, "the arranged module to write (XM 1.04)")->required();
+    app.add_option("--edition", edition, "a or b: the edition to arrange for")->required()->check(CLI::IsMember({"a", "b"}));
+    const CLI::Validator numbers(
+        [](std::string& text) {
+            std::vector<int> list;
+            return parseNumbers(text, 65535, list) ? std::string() : "give instrument numbers, such as 1,3";
+        },
+        "LIST");
+    app.add_option("--tone", tone, "these instruments play tones, such as 1,3")->check(numbers);
+    app.add_option("--drum", drum,
+                   "these instruments play drums, each with its drum or the nearest by its sound: 2=kick,5=snare,7 "
+                   "(kick, snare, closed-hat, open-hat, low-tom, mid-tom, high-tom, crash)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::vector<std::pair<int, int>> list;
+                return parseDrums(text, list) ? std::string()
+                                              : "give instruments with drums, such as 2=kick,5=snare: kick, snare, "
+                                                "closed-hat, open-hat, low-tom, mid-tom, high-tom, crash";
+            },
+            "LIST"));
+    app.add_option("--channels", channels, "the channels that play tones, at most eight, such as 1,2,5 (default: the busiest)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::vector<int> list;
+                return parseNumbers(text, 65535, list) && list.size() <= static_cast<std::size_t>(toneChannels)
+                           ? std::string()
+                           : "give at most eight channels, such as 1,2,5";
+            },
+            "LIST"));
+    app.add_option("--max-bytes", maxBytes,
+                   "the song data's bytes at most: drop repeats of patterns where the order list allows to fit")
+        ->check(CLI::Range(1L, 65535L));
+    app.set_version_flag("--version", version);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), console);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::fprintf(console, "%s\n", version);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return fail(errors, 2, arrangerMessage::badCommandLine, shownText(error.what(), 200).c_str());
+    }
+    ArrangeOptions options;
+    options.edition = edition == "a" ? &editionA : &editionB;
+    options.maxBytes = maxBytes;
+    if (!tone.empty()) parseNumbers(tone, 65535, options.tone);
+    if (!drum.empty()) parseDrums(drum, options.drums);
+    if (!channels.empty()) {
+        std::vector<int> list;
+        parseNumbers(channels, 65535, list);
+        for (const int c : list) options.channels.push_back(c - 1);
+    }
+    options.room = 65536 - tapeOrigin - static_cast<long>(playerImage(*options.edition).size);
+
+    const std::string shownInput = shownText(input, 200), shownOutput = shownText(output, 200);
+    struct stat status;
+    if (stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), std::strerror(EISDIR));
+    if (outputFileKey(output.c_str()) == outputFileKey(input.c_str()))
+        return fail(errors, 1, arrangerMessage::outputIsInput, shownOutput.c_str());
+
+    // The whole module, up to the largest a tracker saves.
+    errno = 0;
+    std::FILE* in = context.openInput(input.c_str());
+    if (in == nullptr) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), reason(ENOENT));
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[65536];
+    bool readFailed = false;
+    while (bytes.size() <= largestModule) {
+        const std::size_t got = std::fread(block, 1, sizeof block, in);
+        bytes.insert(bytes.end(), block, block + got);
+        if (got < sizeof block) {
+            readFailed = std::ferror(in) != 0;
+            break;
+        }
+    }
+    const std::string why = reason(EIO);
+    std::fclose(in);
+    if (readFailed) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), why.c_str());
+    if (bytes.size() > largestModule) return fail(errors, 1, arrangerMessage::tooLarge, shownInput.c_str());
+    const ModuleImage image{bytes.data(), bytes.size()};
+    const ModuleCheck check = checkModule(image, 1);
+    if (!check.error.empty()) {
+        ConversionMessage message{};
+        message.line = check.error;
+        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), statementOf(message).c_str());
+    }
+
+    Arrangement arrangement;
+    const std::string refusal = arrangeModule(image, check.layout, options, arrangement);
+    if (!refusal.empty()) return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), refusal.c_str());
+    const std::vector<std::uint8_t> arranged = writeXmModule(arrangement.module);
+
+    ReportContext report{displayName(input), displayName(output), options.edition,
+                         check.layout.header.channelCount >= toneChannels, {}, {}};
+    if (report.convertedBefore) report.before = checkWithEngine(image, *options.edition);
+    report.after = checkWithEngine({arranged.data(), arranged.size()}, *options.edition);
+    printArrangement(console, arrangement, report);
+
+    errno = 0;
+    std::FILE* out = context.createOutput(output.c_str(), OutputMode::Binary);
+    if (out == nullptr) {
+        const std::string cause = reason(EIO);
+        context.placeOutputs(false);
+        return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), cause.c_str());
+    }
+    errno = 0;
+    const bool written = std::fwrite(arranged.data(), 1, arranged.size(), out) == arranged.size() && std::fflush(out) == 0;
+    if (!context.finishOutput(out, written)) {
+        const std::string cause = reason(EIO);
+        context.placeOutputs(false);
+        return fail(errors, 1, arrangerMessage::cantWrite, shownOutput.c_str(), cause.c_str());
+    }
+    // A report that could not be shown fails the run, and it places nothing.
+    if (!consoleWritten(console)) {
+        const std::string cause = reason(EIO);
+        context.placeOutputs(false);
+        return fail(errors, 1, arrangerMessage::cantShowReport, cause.c_str());
+    }
+    errno = 0;
+    if (!context.placeOutputs(true)) {
+        const std::string cause = reason(EIO);
+        return fail(errors, 1, arrangerMessage::cantWrite, shownOutput.c_str(), cause.c_str());
+    }
+    return 0;
+}
