@@ -53,7 +53,7 @@ Role roleOf(const SampleCharacter& character) {
     if (character.looped) return Role::Tone;
     const bool noisy = character.periodic < pitchedAbove;
     const bool thump = character.seconds < 0.3 && character.brightness < 150;
-    return (noisy && character.seconds < 0.6) || thump ? Role::Drum : Role::Tone;
+    return (noisy && character.seconds < 2.0) || thump ? Role::Drum : Role::Tone;
 }
 
 int nearestDrum(const SampleCharacter& character) {

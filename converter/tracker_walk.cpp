@@ -64,7 +64,7 @@ TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout) 
     // coming back to one ends the pass.
     std::vector<std::vector<bool>> played(static_cast<std::size_t>(header.songLength));
     const auto placeOf = [&](int& position, int& row) {
-        if (position >= header.songLength) position = loopPositionOf(header), row = 0;
+        if (position >= header.songLength) position = loopPositionOf(header);
         if (row >= rowsOfPattern(layout, orderEntry(image, position))) row = 0;
     };
     int position = 0, row = 0;

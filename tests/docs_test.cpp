@@ -124,7 +124,7 @@ TEST(Guide, ListsEveryMessageOfEachProgram) {
 
 TEST(ManualPages, RenderWithoutWarnings) {
     REQUIRE_TOOL(groff, "groff");
-    for (const char* page : {"xm2korvel.1", "cassforge.1", "korvelplay.1"}) {
+    for (const char* page : {"xm2korvel.1", "cassforge.1", "korvelplay.1", "korvelarrange.1"}) {
         SCOPED_TRACE(page);
         ProcessResult r = runProcess(groff, {"-ww", "-z", "-man", (source / "docs" / page).string()});
         EXPECT_EQ(r.status, 0);
