@@ -9,6 +9,7 @@
 
 #include "converter_messages.h"
 #include "edition_profile.h"
+#include "arranger_messages.h"
 #include "korvelplay_messages.h"
 #include "tape_tool_messages.h"
 #include "external_tools.h"
@@ -74,7 +75,7 @@ TEST(Guide, EditionTablesAgreeWithTheProfiles) {
 std::regex formatPattern(const std::string& format) {
     std::string pattern = std::regex_replace(format, std::regex(R"([.()\[\]^$*+?{}|\\])"), "\\$&");
     pattern = std::regex_replace(pattern, std::regex("%2\\\\\\.2x"), "[0-9a-f]{2,}");
-    pattern = std::regex_replace(pattern, std::regex("%i"), "[0-9]+");
+    pattern = std::regex_replace(pattern, std::regex("%l?[id]"), "[0-9]+");
     pattern = std::regex_replace(pattern, std::regex("%s"), ".+");
     return std::regex("^" + pattern + "$");
 }
@@ -120,6 +121,11 @@ TEST(Guide, ListsEveryMessageOfEachProgram) {
     both.insert(tapetool.begin(), tapetool.end());
     expectListedOneForOne(both, listedMessages(std::regex("^\\| `((Error|Warning): [^`]*|  error: [^`]*)` \\|")));
     expectListedOneForOne(korvelplay, listedMessages(std::regex("^\\| `(korvelplay: error: [^`]*)` \\|")));
+
+    std::set<std::string> arranger;
+    for (const char* format : arrangerMessages) arranger.insert(std::string("korvelarrange: error: ") + format);
+    for (const char* format : arrangementRefusals) arranger.insert(std::string("korvelarrange: error: %s: ") + format);
+    expectListedOneForOne(arranger, listedMessages(std::regex("^\\| `(korvelarrange: error: [^`]*)` \\|")));
 }
 
 TEST(ManualPages, RenderWithoutWarnings) {
