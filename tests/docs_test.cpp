@@ -11,6 +11,9 @@
 #include "edition_profile.h"
 #include "arranger_messages.h"
 #include "korvelplay_messages.h"
+#ifdef KORVEL_HAVE_PREVIEW
+#include "module_lint.h"
+#endif
 #include "tape_tool_messages.h"
 #include "external_tools.h"
 #include "process_runner.h"
@@ -127,6 +130,25 @@ TEST(Guide, ListsEveryMessageOfEachProgram) {
     for (const char* format : arrangementRefusals) arranger.insert(std::string("korvelarrange: error: %s: ") + format);
     expectListedOneForOne(arranger, listedMessages(std::regex("^\\| `(korvelarrange: error: [^`]*)` \\|")));
 }
+
+#ifdef KORVEL_HAVE_PREVIEW
+// The guide's table of module checks names every check korvelplay makes,
+// and no other.
+TEST(Guide, ListsEveryModuleCheck) {
+    const std::string guide = readText((source / "docs/guide.md").string());
+    const std::size_t start = guide.find("### Every module check and its fix");
+    ASSERT_NE(start, std::string::npos);
+    std::istringstream lines(guide.substr(start, guide.find("\n#", start + 1) - start));
+    std::set<std::string> listed;
+    const std::regex row("^\\| `([^`]*)` \\|");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) listed.insert(m[1]);
+    }
+    const std::set<std::string> kinds(moduleCheckKinds, moduleCheckKinds + moduleCheckKindCount);
+    EXPECT_EQ(listed, kinds);
+}
+#endif
 
 TEST(ManualPages, RenderWithoutWarnings) {
     REQUIRE_TOOL(groff, "groff");
