@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "arrangement_report.h"
 #include "arranger_messages.h"
-#include "conversion_message.h"
-#include "module_check.h"
-#include "player_image.h"
+#include "module_arranging.h"
 #include "same_output_file.h"
 #include "shown_text.h"
 
@@ -21,7 +18,6 @@ namespace {
 
 constexpr const char* version = "korvelarrange 0.1 (Korvel Tools)";
 constexpr std::uint64_t largestModule = std::uint64_t{64} << 20;
-constexpr long tapeOrigin = 32768;
 
 int fail(std::FILE* errors, int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int fail(std::FILE* errors, int status, const char* format, ...) {
@@ -146,7 +142,6 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
         parseNumbers(channels, 65535, list);
         for (const int c : list) options.channels.push_back(c - 1);
     }
-    options.room = 65536 - tapeOrigin - static_cast<long>(playerImage(*options.edition).size);
 
     const std::string shownInput = shownText(input, 200), shownOutput = shownText(output, 200);
     struct stat status;
@@ -174,24 +169,11 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
     std::fclose(in);
     if (readFailed) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), why.c_str());
     if (bytes.size() > largestModule) return fail(errors, 1, arrangerMessage::tooLarge, shownInput.c_str());
-    const ModuleImage image{bytes.data(), bytes.size()};
-    const ModuleCheck check = checkModule(image, 1);
-    if (!check.error.empty()) {
-        ConversionMessage message{};
-        message.line = check.error;
-        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), statementOf(message).c_str());
-    }
-
-    Arrangement arrangement;
-    const std::string refusal = arrangeModule(image, check.layout, options, arrangement);
-    if (!refusal.empty()) return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), refusal.c_str());
-    const std::vector<std::uint8_t> arranged = writeXmModule(arrangement.module);
-
-    ReportContext report{displayName(input), displayName(output), options.edition,
-                         check.layout.header.channelCount >= toneChannels, {}, {}};
-    if (report.convertedBefore) report.before = checkWithEngine(image, *options.edition);
-    report.after = checkWithEngine({arranged.data(), arranged.size()}, *options.edition);
-    printArrangement(console, arrangement, report);
+    const ArrangingRun arranged = arrangeModuleBytes({bytes.data(), bytes.size()}, options, displayName(input), displayName(output));
+    if (arranged.outOfMemory) return fail(errors, 1, "%s", arrangerMessage::outOfMemory);
+    if (!arranged.refusal.empty())
+        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), arranged.refusal.c_str());
+    std::fputs(arranged.report.c_str(), console);
 
     errno = 0;
     std::FILE* out = context.createOutput(output.c_str(), OutputMode::Binary);
@@ -201,7 +183,8 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
         return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), cause.c_str());
     }
     errno = 0;
-    const bool written = std::fwrite(arranged.data(), 1, arranged.size(), out) == arranged.size() && std::fflush(out) == 0;
+    const bool written =
+        std::fwrite(arranged.module.data(), 1, arranged.module.size(), out) == arranged.module.size() && std::fflush(out) == 0;
     if (!context.finishOutput(out, written)) {
         const std::string cause = reason(EIO);
         context.placeOutputs(false);
