@@ -67,9 +67,12 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
         std::fprintf(out, " (the sample holds no sound)\n");
         return;
     }
-    std::fprintf(out, " (%s, %.2f s at its most played note, %s %.2f, %.0f crossings a second)\n",
-                 c.looped ? "looped" : "unlooped", c.seconds, c.periodic >= pitchedAbove ? "pitched" : "noisy", c.periodic,
-                 2 * c.brightness);
+    if (c.looped)
+        std::fprintf(out, " (looped, %s %.2f, %.0f crossings a second)\n", c.periodic >= pitchedAbove ? "pitched" : "noisy",
+                     c.periodic, 2 * c.brightness);
+    else
+        std::fprintf(out, " (unlooped, %.2f s at its most played note, %s %.2f, %.0f crossings a second)\n", c.seconds,
+                     c.periodic >= pitchedAbove ? "pitched" : "noisy", c.periodic, 2 * c.brightness);
 }
 
 }  // namespace
@@ -89,8 +92,8 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                  a.keptChannels.size());
     std::fprintf(out, "; drums in channel 9, the BPM in channel 10\n");
     for (const auto& [channel, notes] : a.droppedTones)
-        std::fprintf(out, "  channel %d: its %ld tone notes dropped (not among the eight busiest; --channels chooses)\n",
-                     channel + 1, notes);
+        std::fprintf(out, "  channel %d: its %ld tone %s dropped (not among the eight busiest; --channels chooses)\n",
+                     channel + 1, notes, notes == 1 ? "note" : "notes");
     std::fprintf(out, "  %ld tone notes, %ld drum notes", a.toneNotes, a.drumNotes);
     if (a.drumsDropped.count > 0)
         std::fprintf(out, "; %ld drums dropped where a row had another%s", a.drumsDropped.count,
