@@ -352,10 +352,30 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     {
         std::vector<int> last(channels, 0);
         std::array<XmCell, toneChannels> held{};
+        // When each lane's tone ends in a tracker: an unlooped sample runs
+        // out; and the song's time at the row.
+        std::array<double, toneChannels> endsAt{};
+        endsAt.fill(HUGE_VAL);
+        double now = 0;
+        std::array<bool, toneChannels> ended{};
+        const auto endTones = [&](FlatRow& row) {
+            for (std::size_t lane = 0; lane < toneChannels; ++lane) {
+                ended[lane] = held[lane].note != 0 && endsAt[lane] <= now + 1e-9;
+                if (ended[lane]) held[lane] = XmCell{}, endsAt[lane] = HUGE_VAL;
+            }
+            row.held = held;
+        };
+        const auto stopEnded = [&](FlatRow& row) {
+            for (std::size_t lane = 0; lane < toneChannels; ++lane)
+                if (ended[lane] && row.lanes[lane].note == 0) {
+                    row.lanes[lane] = XmCell{keyOff, 0, 0, 0, 0};
+                    ++result.sampleEnds;
+                }
+        };
         for (std::size_t w = 0; w < walk.rows.size(); ++w) {
             const TrackerRow& played = walk.rows[w];
             FlatRow row;
-            row.held = held;
+            endTones(row);
             row.speed = played.speed;
             row.bpm = played.bpm;
             row.walkRow = w;
@@ -371,6 +391,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     if (out == nullptr || tone->note == 0) return;
                     *out = XmCell{keyOff, 0, 0, 0, 0};
                     *tone = XmCell{};
+                    endsAt[static_cast<std::size_t>(lane)] = HUGE_VAL;
                 };
                 if (cell[c].note == keyOff) {
                     stopTone();
@@ -412,16 +433,24 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                 *out = XmCell{static_cast<std::uint8_t>(note), roles.tone, 0, 0, 0};
                 if (isFineTune(cell[c])) out->effectType = cell[c].effectType, out->effectParam = cell[c].effectParam;
                 *tone = *out;
+                const SampleCharacter& sample = sound.character;
+                endsAt[static_cast<std::size_t>(lane)] =
+                    sample.looped || sound.missing ? HUGE_VAL
+                                                   : now + sample.seconds * std::pow(2.0, (sound.note - cell[c].note) / 12.0);
             }
+            stopEnded(row);
             rows.push_back(row);
+            now += rowSeconds(played.speed, played.bpm);
             // A pattern delay holds the row: as many more rows, empty.
             for (int d = 0; d < played.delay; ++d) {
                 FlatRow extra;
-                extra.held = held;
+                endTones(extra);
+                stopEnded(extra);
                 extra.speed = played.speed;
                 extra.bpm = played.bpm;
                 extra.walkRow = w;
                 rows.push_back(extra);
+                now += rowSeconds(played.speed, played.bpm);
             }
         }
     }

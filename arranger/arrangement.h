@@ -15,9 +15,9 @@
 //   BPM changes, each starting with both; equal ones are shared. Where
 //   the song would not fit, a pattern plays at its mean speed instead.
 // - Tone notes the player cannot play at their pitch move by octaves.
-// - A tone that a tracker stops (a drum or a silent note in its channel)
-//   gets a key off; a tone held into a new pattern is struck again there,
-//   since every pattern starts silent.
+// - A tone that a tracker stops (a drum or a silent note in its channel,
+//   or the end of an unlooped sample) gets a key off; a tone held into a
+//   new pattern is struck again there, since every pattern starts silent.
 #pragma once
 
 #include <string>
@@ -90,6 +90,7 @@ struct Arrangement {
     Tally drumsDropped;   // drum notes on a row that had another
     Tally silentNotes;    // notes of an instrument or sample that sounds nothing
     long keyOffsAdded = 0;
+    long sampleEnds = 0;  // key offs where a tracker's unlooped sample runs out
     long struckAgain = 0;
     Tally movedUp, movedDown;
     long misreadAvoided = 0;  // of the moved down, those edition B would write as 1 to 9

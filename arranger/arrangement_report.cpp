@@ -101,6 +101,8 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     std::fprintf(out, "\n");
     if (a.keyOffsAdded > 0)
         std::fprintf(out, "  %ld key offs where a drum or a silent note stops a tone\n", a.keyOffsAdded);
+    if (a.sampleEnds > 0)
+        std::fprintf(out, "  %ld key offs where a tracker's unlooped sample runs out\n", a.sampleEnds);
     if (a.struckAgain > 0)
         std::fprintf(out, "  %ld held tones struck again where a pattern starts, which starts silent\n", a.struckAgain);
 

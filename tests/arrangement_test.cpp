@@ -306,6 +306,20 @@ TEST(Arrangement, HeldTonesAndTheTrackersWayThroughTheSong) {
     EXPECT_EQ(again.note, 49);
     EXPECT_EQ(again.effectParam, 0x5A);
     EXPECT_EQ(struck.arrangement.struckAgain, 1);
+
+    // An unlooped tone of 0.2 s at C-4 ends in a tracker during row 1 (rows
+    // of 0.12 s), two octaves up in a quarter of the time: a key off in
+    // the row after; none for a looped one.
+    XmModule fading = moduleOf(8, 8, {{0, 0, {49, 1}}, {0, 1, {73, 1}}, {0, 2, {49, 2}}},
+                               {instrumentOf(sine(440, 0.2, false)), instrumentOf(squareLoop())});
+    const Arranged ends = arrange(fading, {});
+    ASSERT_EQ(ends.error, "");
+    const XmModule& f = ends.arrangement.module;
+    EXPECT_EQ(cellAt(f, 0, 1, 0).note, 0);
+    EXPECT_EQ(cellAt(f, 0, 2, 0).note, xm::keyOff);
+    EXPECT_EQ(cellAt(f, 0, 1, 1).note, xm::keyOff);
+    for (int r = 1; r < 8; ++r) EXPECT_EQ(cellAt(f, 0, r, 2).note, 0);
+    EXPECT_EQ(ends.arrangement.sampleEnds, 2);
 }
 
 // --max-bytes drops repeats of patterns, from the end, keeping one play of
