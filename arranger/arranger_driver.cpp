@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arranger_messages.h"
+#include "error_line.h"
 #include "module_arranging.h"
 #include "same_output_file.h"
 #include "shown_text.h"
@@ -21,12 +22,10 @@ constexpr std::uint64_t largestModule = std::uint64_t{64} << 20;
 
 int fail(std::FILE* errors, int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int fail(std::FILE* errors, int status, const char* format, ...) {
-    std::fputs("korvelarrange: error: ", errors);
     va_list values;
     va_start(values, format);
-    std::vfprintf(errors, format, values);
+    printErrorLine(errors, "korvelarrange: error: ", format, values);
     va_end(values);
-    std::fputs("\n", errors);
     return status;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "error_line.h"
 #include "audio_renderer.h"
 #include "korvelplay_messages.h"
 #include "listen_loop.h"
@@ -57,12 +58,10 @@ struct Run {
 
     // Prints one of korvelplay's messages; gives status.
     int fail(int status, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
-        std::fputs("korvelplay: error: ", errors);
         va_list values;
         va_start(values, format);
-        std::vfprintf(errors, format, values);
+        printErrorLine(errors, "korvelplay: error: ", format, values);
         va_end(values);
-        std::fputs("\n", errors);
         return status;
     }
 };

@@ -55,6 +55,12 @@ struct Arranged {
 
 Arranged arranged;
 
+const std::string& textOf(int which) {
+    const std::string* const texts[] = {&opened.report, &opened.error,    &opened.songSource,
+                                        &opened.roll,   &arranged.report, &arranged.error};
+    return *texts[which >= 0 && which < 6 ? which : 5];
+}
+
 // Runs write onto a stream in memory and gives what it wrote.
 template <typename Write>
 std::string captured(Write&& write) {
@@ -205,23 +211,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
             writePianoRoll(out, opened.song, {}, opened.rollLayout, opened.rollPage);
         });
     }
-    const std::string& text = which == 0   ? opened.report
-                              : which == 1 ? opened.error
-                              : which == 2 ? opened.songSource
-                              : which == 3 ? opened.roll
-                              : which == 4 ? arranged.report
-                                           : arranged.error;
-    return text.c_str();
+    return textOf(which).c_str();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
     korvel_text(which);
-    const std::string& text = which == 0   ? opened.report
-                              : which == 1 ? opened.error
-                              : which == 2 ? opened.songSource
-                              : which == 3 ? opened.roll
-                              : which == 4 ? arranged.report
-                                           : arranged.error;
-    return text.size();
+    return textOf(which).size();
 }
 
 // The roll's pages, as korvelplay --roll draws them.
