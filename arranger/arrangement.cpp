@@ -455,6 +455,13 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         }
     }
 
+    // No order list holds more than 256 patterns of 256 rows; a longer
+    // pass (loops can make one) is refused before the work of fitting it.
+    const std::size_t mostRows = static_cast<std::size_t>(orderSlots) * longestPattern;
+    if (rows.size() > mostRows)
+        return errorText(arrangerMessage::longOrder, static_cast<long>((rows.size() + longestPattern - 1) / longestPattern),
+                         orderSlots);
+
     // The tempo as the module has it; at its mean where the song would not
     // fit in memory or in the order list, the patterns with the most cuts first.
     std::vector<bool> atMean(layout.patterns.size() + 1, false);
