@@ -10,7 +10,10 @@ constexpr std::uint64_t sampleLoopLength = 8;
 constexpr std::uint64_t sampleFineTune = 13;
 constexpr std::uint64_t sampleType = 14;
 constexpr std::uint64_t sampleRelativeNote = 16;
+constexpr std::uint64_t samplePacking = 17;
 constexpr std::uint64_t sampleName = 18;
+constexpr std::uint8_t packedMark = 0xAD;  // ModPlug's packed 8-bit data: a table of 16 deltas, then a nibble a frame
+constexpr std::uint64_t packedTable = 16;
 constexpr std::uint8_t loopBits = 0x03;
 constexpr std::uint8_t sixteenBits = 0x10;
 constexpr std::size_t nameLength = 22;
@@ -37,7 +40,8 @@ std::uint64_t readSampleHeader(const ModuleImage& image, std::uint64_t offset, M
     sample.looped = (type & loopBits) != 0 && longAt(image, offset + sampleLoopLength) != 0;
     sample.fineTune = static_cast<std::int8_t>(byteAt(image, offset + sampleFineTune));
     sample.relativeNote = static_cast<std::int8_t>(byteAt(image, offset + sampleRelativeNote));
-    return bytes;
+    sample.packed = !wide && byteAt(image, offset + samplePacking) == packedMark;
+    return sample.packed ? packedTable + (std::uint64_t{bytes} + 1) / 2 : bytes;
 }
 
 // Decodes the delta-coded data at offset, as far as the image holds it and
@@ -46,6 +50,14 @@ void readSound(const ModuleImage& image, std::uint64_t offset, std::uint64_t byt
     const bool wide = sample.wide;
     const std::uint64_t end = offset + bytes < image.size ? offset + bytes : image.size;
     int previous = 0;
+    if (sample.packed) {
+        for (std::uint64_t at = offset + packedTable; at < end && sample.sound.size() < soundFramesKept; ++at)
+            for (const int nibble : {byteAt(image, at) & 0x0F, byteAt(image, at) >> 4}) {
+                previous = static_cast<std::int8_t>(previous + byteAt(image, offset + static_cast<std::uint64_t>(nibble)));
+                sample.sound.push_back(static_cast<float>(previous) / 128.0f);
+            }
+        return;
+    }
     for (std::uint64_t at = offset; at + (wide ? 1 : 0) < end && sample.sound.size() < soundFramesKept;
          at += wide ? 2 : 1) {
         if (wide) {

@@ -15,6 +15,7 @@ struct ModuleSample {
     std::uint32_t frames = 0;      // in the file
     bool looped = false;
     bool wide = false;             // 16-bit frames
+    bool packed = false;           // 4-bit deltas through a table of 16, as ModPlug packs 8-bit samples
     int relativeNote = 0;          // semitones from C-4 at 8363 Hz
     int fineTune = 0;              // 1/128 semitone
     std::vector<float> sound;      // the first frames (at most soundFramesKept), -1 to 1

@@ -1,7 +1,6 @@
 #include "tracker_walk.h"
 
 #include "song_writer.h"
-
 #include "tempo.h"
 
 namespace {
