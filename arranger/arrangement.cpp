@@ -60,7 +60,8 @@ std::pair<int, int> nearestTempo(double seconds) {
 
 bool holdable(int speed, int bpm) { return speed >= 1 && speed < xm::firstBpm && bpm >= xm::firstBpm && bpm <= 255; }
 
-// The cells of each pattern, decoded once when first played.
+// The cells of each pattern, decoded once when first played: the rows
+// that start before the data's end, whole; the rows after are empty (null).
 struct PatternCells {
     const ModuleImage& image;
     const ModuleLayout& layout;
@@ -70,15 +71,16 @@ struct PatternCells {
         if (pattern >= static_cast<int>(layout.patterns.size())) return nullptr;
         std::vector<PatternCell>& cells = decoded[static_cast<std::size_t>(pattern)];
         const PatternLocation& location = layout.patterns[static_cast<std::size_t>(pattern)];
-        if (row >= location.rowCount) return nullptr;
         const auto channels = static_cast<std::size_t>(layout.header.channelCount);
         if (cells.empty()) {
-            cells.assign(static_cast<std::size_t>(location.rowCount) * channels, PatternCell{0, 0, 0, 0, 0});
             std::uint64_t offset = location.dataOffset;
-            for (std::size_t i = 0; i < cells.size() && offset < location.dataEnd; ++i)
-                cells[i] = decodeCell(image, offset, location.dataEnd);
+            for (int r = 0; r < location.rowCount && offset < location.dataEnd; ++r)
+                for (std::size_t c = 0; c < channels; ++c)
+                    cells.push_back(offset < location.dataEnd ? decodeCell(image, offset, location.dataEnd)
+                                                              : PatternCell{0, 0, 0, 0, 0});
         }
-        return cells.data() + static_cast<std::size_t>(row) * channels;
+        const std::size_t first = static_cast<std::size_t>(row) * channels;
+        return first < cells.size() ? cells.data() + first : nullptr;
     }
 };
 
@@ -266,6 +268,15 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     const TrackerWalk walk = walkAsTracker(image, layout);
     result.walkCut = !walk.complete;
     result.trackerSeconds = trackerSeconds(walk);
+    // No order list holds more than 256 patterns of 256 rows; a longer
+    // pass (loops can make one) is refused before the work of fitting it.
+    const std::size_t mostRows = static_cast<std::size_t>(orderSlots) * longestPattern;
+    const auto tooLong = [](std::size_t rowCount) {
+        return errorText(arrangerMessage::longOrder, static_cast<long>((rowCount + longestPattern - 1) / longestPattern),
+                         orderSlots);
+    };
+    if (walk.rows.size() > mostRows) return tooLong(walk.rows.size());
+
     const auto channels = static_cast<std::size_t>(header.channelCount);
     PatternCells cells{image, layout, std::vector<std::vector<PatternCell>>(layout.patterns.size())};
 
@@ -455,12 +466,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         }
     }
 
-    // No order list holds more than 256 patterns of 256 rows; a longer
-    // pass (loops can make one) is refused before the work of fitting it.
-    const std::size_t mostRows = static_cast<std::size_t>(orderSlots) * longestPattern;
-    if (rows.size() > mostRows)
-        return errorText(arrangerMessage::longOrder, static_cast<long>((rows.size() + longestPattern - 1) / longestPattern),
-                         orderSlots);
+    if (rows.size() > mostRows) return tooLong(rows.size());
 
     // The tempo as the module has it; at its mean where the song would not
     // fit in memory or in the order list, the patterns with the most cuts first.

@@ -34,19 +34,20 @@ int rowsOfPattern(const ModuleLayout& layout, int pattern) {
 }
 
 // Where each row of a pattern starts in its packed data, found in one
-// pass the first time the pattern is played.
+// pass the first time the pattern is played: the rows that start before
+// the data's end, each at least a byte; the rest are empty.
 const std::vector<std::uint64_t>& rowOffsets(const ModuleImage& image, const ModuleLayout& layout, int pattern,
                                              std::vector<std::vector<std::uint64_t>>& known) {
     std::vector<std::uint64_t>& offsets = known[static_cast<std::size_t>(pattern)];
     if (!offsets.empty()) return offsets;
     const PatternLocation& location = layout.patterns[static_cast<std::size_t>(pattern)];
     std::uint64_t offset = location.dataOffset;
-    for (int row = 0; row < location.rowCount; ++row) {
+    for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row) {
         offsets.push_back(offset);
         for (int c = 0; c < layout.header.channelCount && offset < location.dataEnd; ++c)
             decodeCell(image, offset, location.dataEnd);
     }
-    offsets.push_back(offset);
+    offsets.push_back(location.dataEnd);
     return offsets;
 }
 
@@ -86,7 +87,8 @@ TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout) 
         int delay = 0;
         if (pattern < static_cast<int>(layout.patterns.size())) {
             const std::uint64_t end = layout.patterns[static_cast<std::size_t>(pattern)].dataEnd;
-            std::uint64_t offset = rowOffsets(image, layout, pattern, offsets)[static_cast<std::size_t>(row)];
+            const std::vector<std::uint64_t>& starts = rowOffsets(image, layout, pattern, offsets);
+            std::uint64_t offset = static_cast<std::size_t>(row) < starts.size() ? starts[static_cast<std::size_t>(row)] : end;
             for (std::size_t c = 0; c < channels && offset < end; ++c) {
                 const PatternCell cell = decodeCell(image, offset, end);
                 // A tracker ignores F00.
