@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "arranger_messages.h"
+#include "command_line.h"
 #include "error_line.h"
 #include "module_arranging.h"
 #include "same_output_file.h"
@@ -120,17 +120,10 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
                    "the song data's bytes at most: drop repeats of patterns where the order list allows to fit")
         ->check(CLI::Range(1L, 65535L));
     app.set_version_flag("--version", version);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), console);
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        std::fprintf(console, "%s\n", version);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return fail(errors, 2, arrangerMessage::badCommandLine, shownText(error.what(), 200).c_str());
-    }
+    std::string refusal;
+    const CommandLine parsed = parseCommandLine(app, argc, argv, console, version, refusal);
+    if (parsed == CommandLine::Answered) return 0;
+    if (parsed == CommandLine::Refused) return fail(errors, 2, arrangerMessage::badCommandLine, shownText(refusal, 200).c_str());
     ArrangeOptions options;
     options.edition = edition == "a" ? &editionA : &editionB;
     options.maxBytes = maxBytes;

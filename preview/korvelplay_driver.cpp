@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdarg>
 #include <chrono>
@@ -15,8 +14,9 @@
 #include <vector>
 
 #include "audio_file.h"
-#include "error_line.h"
 #include "audio_renderer.h"
+#include "command_line.h"
+#include "error_line.h"
 #include "korvelplay_messages.h"
 #include "listen_loop.h"
 #include "listening.h"
@@ -329,17 +329,10 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     app.add_flag("--watch", options.watch, "keep running: read the song again whenever its file changes");
     org->needs(tap);
     app.set_version_flag("--version", version);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), console);
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        std::fprintf(console, "%s\n", version);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return run.fail(2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
-    }
+    std::string refusal;
+    const CommandLine parsed = parseCommandLine(app, argc, argv, console, version, refusal);
+    if (parsed == CommandLine::Answered) return 0;
+    if (parsed == CommandLine::Refused) return run.fail(2, korvelplayMessage::badCommandLine, shownText(refusal, 200).c_str());
 
     std::vector<Output> outputs;
     if (!options.noAudio && (!options.play || !options.output.empty()))
