@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "arranger_messages.h"
@@ -231,6 +232,41 @@ Assembled assemble(const std::vector<FlatRow>& rows, const TrackerWalk& walk, co
         out.order.push_back(at->second);
         out.sourceOrder.push_back(from.pattern);
         out.originalPosition.push_back(from.position);
+    }
+    return out;
+}
+
+// A row's tones after it: the held ones with its own notes and key offs.
+std::array<XmCell, toneChannels> heldAfter(const FlatRow& row) {
+    std::array<XmCell, toneChannels> held = row.held;
+    for (std::size_t lane = 0; lane < toneChannels; ++lane) {
+        if (row.lanes[lane].note == keyOff) held[lane] = XmCell{};
+        else if (row.lanes[lane].note != 0) held[lane] = row.lanes[lane];
+    }
+    return held;
+}
+
+// The rows with each row of a pattern marked in finer split into rows of
+// the ticks that pattern's rows share: its cells in the first, its tones
+// held through the rest.
+std::vector<FlatRow> finerRows(const std::vector<FlatRow>& rows, const TrackerWalk& walk, const std::vector<int>& finer) {
+    std::vector<FlatRow> out;
+    out.reserve(rows.size());
+    for (const FlatRow& row : rows) {
+        const auto pattern = static_cast<std::size_t>(walk.rows[row.walkRow].pattern);
+        const int ticks = pattern < finer.size() ? finer[pattern] : 0;
+        if (ticks <= 0) {
+            out.push_back(row);
+            continue;
+        }
+        out.push_back(row);
+        out.back().speed = ticks;
+        FlatRow rest;
+        rest.held = heldAfter(row);
+        rest.speed = ticks;
+        rest.bpm = row.bpm;
+        rest.walkRow = row.walkRow;
+        for (int k = 1; k < row.speed / ticks; ++k) out.push_back(rest);
     }
     return out;
 }
@@ -500,6 +536,46 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     const std::map<int, int> cuts = cutsOf(pieces);
     for (const auto& [pattern, count] : cuts) result.cuts += count;
     result.patternsCut = static_cast<int>(cuts.size());
+
+    // A pattern at its mean keeps its swing after all where the song then
+    // still fits: each of its rows becomes rows of the ticks all its rows
+    // share, at its one BPM, which one tempo word times exactly.
+    std::vector<int> shared(atMean.size(), 0), bpmOf(atMean.size(), 0);
+    for (const FlatRow& row : rows) {
+        const auto pattern = static_cast<std::size_t>(walk.rows[row.walkRow].pattern);
+        if (pattern >= atMean.size() || shared[pattern] < 0) continue;
+        const bool first = shared[pattern] == 0;
+        if (row.speed <= 0 || (!first && row.bpm != bpmOf[pattern])) {
+            shared[pattern] = -1;
+            continue;
+        }
+        shared[pattern] = first ? row.speed : std::gcd(shared[pattern], row.speed);
+        bpmOf[pattern] = row.bpm;
+    }
+    std::vector<int> finer(atMean.size(), 0);
+    const std::vector<FlatRow> plainRows = rows;
+    for (std::size_t p = 0; p < atMean.size(); ++p) {
+        if (!atMean[p] || shared[p] <= 0 || !holdable(shared[p], bpmOf[p])) continue;
+        std::size_t added = 0;
+        for (const FlatRow& row : plainRows)
+            if (static_cast<std::size_t>(walk.rows[row.walkRow].pattern) == p)
+                added += static_cast<std::size_t>(row.speed / shared[p] - 1);
+        if (plainRows.size() + added > mostRows) continue;
+        finer[p] = shared[p];
+        atMean[p] = false;
+        std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer);
+        std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean);
+        Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
+        if (static_cast<int>(trial.order.size()) > orderSlots || assembledBytes(trial) > result.limit) {
+            finer[p] = 0;
+            atMean[p] = true;
+            continue;
+        }
+        rows = std::move(trialRows);
+        pieces = std::move(trialPieces);
+        out = std::move(trial);
+        result.finerPatterns.push_back({static_cast<int>(p), shared[p], static_cast<long>(added)});
+    }
 
     // Each pattern at its mean: the time it loses against its own rows.
     for (std::size_t p = 0; p < atMean.size(); ++p) {

@@ -13,7 +13,9 @@
 //   breaks, jumps, loops and delays become plain rows in play order. Each
 //   order position becomes one or more patterns, cut where the speed or
 //   BPM changes, each starting with both; equal ones are shared. Where
-//   the song would not fit, a pattern plays at its mean speed instead.
+//   the song would not fit, a pattern's rows are split into rows of the
+//   ticks they share, or, where that does not fit either, it plays at
+//   its mean speed.
 // - Tone notes the player cannot play at their pitch move by octaves.
 // - A tone that a tracker stops (a drum or a silent note in its channel,
 //   or the end of an unlooped sample) gets a key off; a tone held into a
@@ -75,6 +77,14 @@ struct MeanTempo {
     double secondsLost;  // against its rows' own timing, over every time it plays
 };
 
+// A pattern whose rows were split into rows of the ticks they share, to
+// keep its speed changes where cutting it did not fit.
+struct FinerPattern {
+    int pattern;
+    int ticks;
+    long rowsAdded;
+};
+
 struct PatternCost {
     int pattern;
     long bytes;
@@ -99,6 +109,7 @@ struct Arrangement {
     int positionsBefore = 0;
     int patternsShared = 0;   // pieces that are another's copy
     std::vector<MeanTempo> meanTempos;
+    std::vector<FinerPattern> finerPatterns;
     long bytes = 0;
     long limit = 0;
     std::vector<PatternCost> costliest;  // the original patterns' share, most first

@@ -114,6 +114,9 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                      a.patternsCut == 1 ? "pattern" : "patterns", a.cuts, a.cuts == 1 ? "cut" : "cuts");
     std::fprintf(out, "; %d order positions played become %zu, %d of them sharing a pattern\n", a.positionsBefore,
                  a.module.orders.size(), a.patternsShared);
+    for (const FinerPattern& finer : a.finerPatterns)
+        std::fprintf(out, "  pattern %2.2x keeps its speeds in rows of %d %s, %ld rows more, where cutting it did not fit\n",
+                     static_cast<unsigned>(finer.pattern), finer.ticks, finer.ticks == 1 ? "tick" : "ticks", finer.rowsAdded);
     for (const MeanTempo& mean : a.meanTempos)
         std::fprintf(out, "  warning: pattern %2.2x plays at its mean speed, %d at BPM %d, to fit: %.3f s lost\n",
                      static_cast<unsigned>(mean.pattern), mean.speed, mean.bpm, mean.secondsLost);

@@ -246,6 +246,35 @@ TEST(Arrangement, SpeedChangesCutPatternsAndTheEngineKeepsTheTime) {
     EXPECT_EQ(tight.arrangement.module.orders.size(), 2u);
 }
 
+// Where cutting every speed change would need more than the 256 order
+// positions, a pattern's rows become rows of the ticks they share (here
+// one): the speeds are kept exactly, in more rows, as long as the song fits.
+TEST(Arrangement, RowsOfTheSharedTicksKeepTheSpeedsWhereCutsDoNotFit) {
+    std::vector<Note> notes;
+    for (int r = 0; r < 256; r += 2)
+        notes.push_back({r, 0, {static_cast<std::uint8_t>(r % 4 == 0 ? 49 : 51), 1, 0, xm::setSpeedOrBpm,
+                                static_cast<std::uint8_t>(r % 4 == 0 ? 8 : 3)}});
+    XmModule m = moduleOf(8, 256, notes, {instrumentOf(squareLoop())});
+    m.orders = {0, 0, 0};  // cut, 384 positions
+    const Arranged out = arrange(m, {});
+    ASSERT_EQ(out.error, "");
+    const Arrangement& a = out.arrangement;
+    EXPECT_TRUE(a.meanTempos.empty());
+    ASSERT_EQ(a.finerPatterns.size(), 1u);
+    EXPECT_EQ(a.finerPatterns[0].ticks, 1);
+    EXPECT_EQ(a.finerPatterns[0].rowsAdded, 3 * (128 * 7 + 128 * 2));
+    EXPECT_EQ(a.module.orders.size(), 18u);  // 1408 rows a pass, in patterns of at most 256
+    EXPECT_NEAR(a.trackerSeconds, 3 * 1408 * 0.02, 1e-9);
+    const EngineCheck engine = checkWithEngine({out.bytes.data(), out.bytes.size()}, editionA);
+    EXPECT_NEAR(engine.seconds, a.trackerSeconds, a.trackerSeconds / 100);
+    // Each C-4 sounds for two rows of 8 ticks, 16 rows of a tick; each D-4 for 6.
+    EXPECT_EQ(cellAt(a.module, 0, 0, 0).note, 49);
+    EXPECT_EQ(cellAt(a.module, 0, 15, 0).note, 0);
+    EXPECT_EQ(cellAt(a.module, 0, 16, 0).note, 51);
+    EXPECT_EQ(cellAt(a.module, 0, 22, 0).note, 49);
+    EXPECT_EQ(a.module.patterns[a.module.orders[0]].cells[drumLane].effectParam, 1);
+}
+
 // Notes move by octaves to where the player plays them at their pitch,
 // counted: the silent lowest up, the highest down, and in edition B those
 // that would be written 1 to 9; the converter then misreads no row.
