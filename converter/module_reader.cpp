@@ -28,13 +28,25 @@ int orderEntry(const ModuleImage& image, int position) {
     return byteAt(image, xm::orderTable + static_cast<std::uint64_t>(position));
 }
 
+ModuleFormat moduleFormatOf(const ModuleImage& image) {
+    const std::uint16_t version = wordAt(image, xm::version);
+    return {version <= xm::lastInstrumentsFirst, version <= xm::lastByteRowCount};
+}
+
+std::uint64_t nextInstrumentOffset(const ModuleImage& image, std::uint64_t headerOffset) {
+    const std::uint64_t samples = wordAt(image, headerOffset + xm::instrumentSampleCount);
+    return headerOffset + longAt(image, headerOffset + xm::instrumentHeaderLength) + samples * xm::sampleHeaderSize;
+}
+
 std::uint64_t firstPatternOffset(const ModuleImage& image) { return xm::headerSize + longAt(image, xm::headerSize); }
 
-PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t headerOffset) {
+PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t headerOffset, const ModuleFormat& format) {
     PatternLocation location;
-    location.rowCount = wordAt(image, headerOffset + xm::patternRowCount);
+    location.rowCount = format.byteRowCount ? byteAt(image, headerOffset + xm::byteRowCountLessOne) + 1
+                                            : wordAt(image, headerOffset + xm::patternRowCount);
     location.dataOffset = headerOffset + longAt(image, headerOffset + xm::patternHeaderLength);
-    location.dataEnd = location.dataOffset + wordAt(image, headerOffset + xm::patternDataSize);
+    const std::uint64_t dataSize = format.byteRowCount ? xm::byteRowCountDataSize : xm::patternDataSize;
+    location.dataEnd = location.dataOffset + wordAt(image, headerOffset + dataSize);
     return location;
 }
 

@@ -23,11 +23,13 @@ struct ModuleImage {
 namespace xm {
 constexpr char idText[] = "Extended Module: ";
 constexpr std::size_t idTextLength = 17;
+constexpr std::uint64_t version = 0x3A;     // 16 bits: 0x0104 for 1.04
 constexpr std::uint64_t headerSize = 0x3C;  // 32 bits, counted from its own offset
 constexpr std::uint64_t songLength = 0x40;
 constexpr std::uint64_t restartPosition = 0x42;
 constexpr std::uint64_t channelCount = 0x44;
 constexpr std::uint64_t patternCount = 0x46;
+constexpr std::uint64_t instrumentCount = 0x48;
 constexpr std::uint64_t defaultTempo = 0x4C;
 constexpr std::uint64_t defaultBpm = 0x4E;
 constexpr std::uint64_t orderTable = 0x50;  // one byte per order position
@@ -37,6 +39,23 @@ constexpr std::uint64_t patternHeaderLength = 0;  // 32 bits: where the packed d
 constexpr std::uint64_t patternRowCount = 5;      // +4 is the packing type, never read
 constexpr std::uint64_t patternDataSize = 7;
 constexpr std::uint64_t patternHeaderFields = 9;  // the bytes those fields take
+
+// Up to version 1.03 the instrument headers, each with its sample headers
+// but not their data, come between the module header and the patterns,
+// and all the sample data after the patterns. In 1.02 a pattern header
+// keeps its row count less one in a byte, so its fields take 8 bytes.
+constexpr std::uint16_t lastInstrumentsFirst = 0x0103;
+constexpr std::uint16_t lastByteRowCount = 0x0102;
+constexpr std::uint64_t byteRowCountLessOne = 5;
+constexpr std::uint64_t byteRowCountDataSize = 6;
+constexpr std::uint64_t byteRowCountHeaderFields = 8;
+
+// An instrument header: its length (32 bits, counted from its first byte)
+// and its sample count; each sample header that follows takes 40 bytes.
+constexpr std::uint64_t instrumentHeaderLength = 0;
+constexpr std::uint64_t instrumentSampleCount = 27;
+constexpr std::uint64_t instrumentFieldsRead = 29;  // the bytes those fields reach
+constexpr std::uint64_t sampleHeaderSize = 40;
 
 // A cell's first byte: with cellPacked clear it is the note of a five-byte
 // cell; with it set, the other bits say which fields follow.
@@ -70,6 +89,12 @@ struct ModuleHeader {
     int patternCount;
     int defaultTempo;
     int defaultBpm;
+};
+
+// How a module's version lays it out.
+struct ModuleFormat {
+    bool instrumentsFirst;  // the instrument headers come before the patterns
+    bool byteRowCount;      // 8-byte pattern headers, the row count less one in a byte
 };
 
 struct PatternLocation {
@@ -109,6 +134,17 @@ std::uint32_t longAt(const ModuleImage& image, std::uint64_t offset);
 
 bool hasModuleSignature(const ModuleImage& image);
 ModuleHeader readModuleHeader(const ModuleImage& image);
+ModuleFormat moduleFormatOf(const ModuleImage& image);
+
+// The bytes of a pattern header's fields in that format.
+inline std::uint64_t patternHeaderFieldsOf(const ModuleFormat& format) {
+    return format.byteRowCount ? xm::byteRowCountHeaderFields : xm::patternHeaderFields;
+}
+
+// Where the next instrument header starts after the one at headerOffset,
+// which has at least xm::instrumentFieldsRead bytes in the image: past its
+// header and, when it has samples, their headers.
+std::uint64_t nextInstrumentOffset(const ModuleImage& image, std::uint64_t headerOffset);
 
 // The pattern number played at order position (0 to songLength - 1).
 int orderEntry(const ModuleImage& image, int position);
@@ -117,8 +153,9 @@ int orderEntry(const ModuleImage& image, int position);
 // counts from its own offset.
 std::uint64_t firstPatternOffset(const ModuleImage& image);
 
-// The pattern whose header begins at headerOffset.
-PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t headerOffset);
+// The pattern whose header begins at headerOffset, in the module's format.
+PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t headerOffset,
+                                  const ModuleFormat& format = {false, false});
 
 // Decodes the cell whose bytes begin at cell (at least longestCell of
 // them) and moves offset past it.

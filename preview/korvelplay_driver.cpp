@@ -1,7 +1,5 @@
 #include "korvelplay_driver.h"
 
-
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "korvelplay_messages.h"
 #include "listen_loop.h"
 #include "listening.h"
@@ -141,17 +140,11 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::FILE*
         options.page = true;
         return -1;
     }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), console);
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        std::fprintf(console, "%s\n", version);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, shownText(error.what(), 200).c_str());
-    }
+    std::string refusal;
+    const CommandLine parsed = parseCommandLine(app, argc, argv, console, version, refusal);
+    if (parsed == CommandLine::Answered) return 0;
+    if (parsed == CommandLine::Refused)
+        return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, shownText(refusal, 200).c_str());
     if (options.page) return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, "--page takes nothing else");
     return -1;
 }

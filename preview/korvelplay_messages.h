@@ -7,12 +7,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "error_line.h"
+
 // Prints "korvelplay: error: ", the message that format and values give,
 // and the line's end: the one place korvelplay's errors are printed.
 inline void printKorvelplayError(std::FILE* errors, const char* format, va_list values) {
-    std::fputs("korvelplay: error: ", errors);
-    std::vfprintf(errors, format, values);
-    std::fputs("\n", errors);
+    printErrorLine(errors, "korvelplay: error: ", format, values);
 }
 
 // The same with the values given; gives status, the run's exit status.

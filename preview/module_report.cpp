@@ -1,6 +1,9 @@
 #include "module_report.h"
 
+#include <cmath>
 #include <string>
+
+#include "song_timing.h"
 
 #include "song_report.h"
 
@@ -28,9 +31,13 @@ void printModuleReport(std::FILE* out, const ModuleSong& converted) {
         const long unlisted = converted.messageCount - static_cast<long>(converted.messages.size());
         if (unlisted > 0) std::fprintf(out, "    ... and %ld more\n", unlisted);
     }
+    std::fprintf(out, "\nplay time as a tracker plays the module: %s\n",
+                 formatDuration(std::llround(converted.trackerSeconds * timeUnitsPerSecond)).c_str());
     std::fprintf(out, "\nmodule checks:%s\n", converted.findings.empty() ? " nothing to report" : "");
     for (const LintFinding& finding : converted.findings) {
-        std::fprintf(out, "  %s: %ld\n", finding.kind.c_str(), finding.count);
+        if (finding.shown.empty()) std::fprintf(out, "  %s: %ld\n", finding.kind.c_str(), finding.count);
+        else std::fprintf(out, "  %s: %s\n", finding.kind.c_str(), finding.shown.c_str());
         printPlaces(out, finding.places, finding.unlisted);
+        std::fprintf(out, "    what to do: %s\n", finding.fix.c_str());
     }
 }

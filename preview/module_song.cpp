@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "module_check.h"
 #include "module_conversion.h"
 #include "parallel_job.h"
+#include "song_timing.h"
 
 namespace {
 
@@ -84,6 +86,11 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         song.missingEntries.push_back({position, index});
         song.order.push_back(noPattern);
     }
-    result.findings = lintModule(tally, imageOf(source), readModuleHeader(imageOf(source)));
+    // The module is whole in memory now: its layout again, for the walk as a tracker plays it.
+    const ModuleCheck check = checkModule(imageOf(source));
+    const double engineSeconds = static_cast<double>(sectionUnits(song, 0)) / timeUnitsPerSecond;
+    ModuleLint lint = lintModule({tally, imageOf(source), check.layout, profile, engineSeconds});
+    result.findings = std::move(lint.findings);
+    result.trackerSeconds = lint.trackerSeconds;
     return result;
 }

@@ -20,6 +20,7 @@ struct ModuleSong {
     std::vector<ConversionMessage> messages;   // the first messagesKept warnings
     long messageCount = 0;                     // all of them
     std::vector<LintFinding> findings;
+    double trackerSeconds = 0;  // one pass as a tracker plays the module
 };
 
 constexpr std::size_t messagesKept = 20;

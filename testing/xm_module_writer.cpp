@@ -40,10 +40,10 @@ void putText(Bytes& out, std::size_t at, const std::string& text, std::size_t si
     std::memcpy(&out[at], text.data(), std::min(text.size(), size));
 }
 
-// The instrument header, its sample headers and its samples' data. With
-// samples the header is the full 263 bytes: the note-to-sample map, the
-// envelopes, vibrato and fade-out; without, only size, name, type and count.
-void appendInstrument(Bytes& out, const XmInstrument& instrument) {
+// The instrument header and its sample headers. With samples the header
+// is the full 263 bytes: the note-to-sample map, the envelopes, vibrato and
+// fade-out; without, only size, name, type and count.
+void appendInstrumentHeaders(Bytes& out, const XmInstrument& instrument) {
     const bool hasSamples = !instrument.samples.empty();
     const std::uint32_t headerSize = hasSamples ? 263 : 29;
     const std::size_t at = out.size();
@@ -74,6 +74,10 @@ void appendInstrument(Bytes& out, const XmInstrument& instrument) {
         out[s + 16] = static_cast<std::uint8_t>(sample.relativeNote);
         putText(out, s + 18, sample.name, 22);
     }
+}
+
+// The instrument's sample data, delta-encoded.
+void appendSampleData(Bytes& out, const XmInstrument& instrument) {
     for (const XmSample& sample : instrument.samples) {
         std::uint8_t previous = 0;
         for (const std::int8_t value : sample.data) {
@@ -103,7 +107,7 @@ std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
     std::memcpy(out.data() + 17, module.name.data(), module.name.size() < 20 ? module.name.size() : 20);
     out[0x25] = 0x1A;
     std::memcpy(out.data() + 0x26, "Korvel Tools        ", 20);
-    putWord(out, 0x3A, 0x0104);
+    putWord(out, 0x3A, module.version);
     putLong(out, 0x3C, headerSize);
     putWord(out, 0x40, static_cast<unsigned>(songLength));
     putWord(out, 0x42, static_cast<unsigned>(module.restartPosition));
@@ -118,17 +122,31 @@ std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
     out.insert(out.end(), orders.begin(), orders.end());
     out.resize(0x3C + headerSize, 0);
 
+    const bool instrumentsFirst = module.version <= 0x0103;
+    const bool byteRowCount = module.version <= 0x0102;
+    if (instrumentsFirst)
+        for (const XmInstrument& instrument : module.instruments) appendInstrumentHeaders(out, instrument);
     for (const XmPattern& pattern : module.patterns) {
         const Bytes data = patternData(pattern, module.channels);
+        const std::uint32_t fields = byteRowCount ? 8 : 9;
+        const std::uint32_t headerLength = pattern.headerLength.value_or(fields);
         const std::size_t at = out.size();
-        out.resize(at + std::max<std::uint32_t>(pattern.headerLength, 9), 0);
-        putLong(out, at, pattern.headerLength);
+        out.resize(at + std::max(headerLength, fields), 0);
+        putLong(out, at, headerLength);
         out[at + 4] = pattern.packingType;
-        putWord(out, at + 5, static_cast<unsigned>(pattern.rows));
-        putWord(out, at + 7, static_cast<unsigned>(data.size()));
+        if (byteRowCount) {
+            out[at + 5] = static_cast<std::uint8_t>(pattern.rows - 1);
+            putWord(out, at + 6, static_cast<unsigned>(data.size()));
+        } else {
+            putWord(out, at + 5, static_cast<unsigned>(pattern.rows));
+            putWord(out, at + 7, static_cast<unsigned>(data.size()));
+        }
         out.insert(out.end(), data.begin(), data.end());
     }
-    for (const XmInstrument& instrument : module.instruments) appendInstrument(out, instrument);
+    for (const XmInstrument& instrument : module.instruments) {
+        if (!instrumentsFirst) appendInstrumentHeaders(out, instrument);
+        appendSampleData(out, instrument);
+    }
     return out;
 }
 

@@ -1,7 +1,8 @@
 // Writes XM modules from a plain description: the header fields that
 // matter to the converter, the order table, the patterns' cells, packed or
 // unpacked, and instruments with 8-bit samples, which trackers and module
-// players play and the converter skips. The example tune's generator and
+// players play and the converter skips; in the layout of version 1.04, or
+// of 1.03 and 1.02, which keep the instruments before the patterns. The example tune's generator and
 // the tests build their modules with it.
 #pragma once
 
@@ -22,7 +23,7 @@ struct XmPattern {
     int rows = 64;
     std::vector<XmCell> cells;  // rows x channels, row-major; missing cells are empty
     bool packed = true;         // flag-byte cells, as trackers save them; else 5 bytes each
-    std::uint32_t headerLength = 9;  // 9 or more
+    std::optional<std::uint32_t> headerLength;  // the fields' size (9, or 8 in version 1.02) unless set
     std::uint8_t packingType = 0;
     std::optional<std::vector<std::uint8_t>> data;  // packed data as given, in place of the cells
 };
@@ -50,6 +51,10 @@ struct XmInstrument {
 
 struct XmModule {
     std::string name = "korvel test";
+    // 0x0104; up to 0x0103 the instrument headers come before the patterns
+    // and the sample data after them, and in 0x0102 a pattern header keeps
+    // its row count less one in a byte.
+    std::uint16_t version = 0x0104;
     int channels = 8;
     int restartPosition = 0;
     int defaultTempo = 6;

@@ -9,7 +9,11 @@
 
 #include "converter_messages.h"
 #include "edition_profile.h"
+#include "arranger_messages.h"
 #include "korvelplay_messages.h"
+#ifdef KORVEL_HAVE_PREVIEW
+#include "module_lint.h"
+#endif
 #include "tape_tool_messages.h"
 #include "external_tools.h"
 #include "process_runner.h"
@@ -74,7 +78,7 @@ TEST(Guide, EditionTablesAgreeWithTheProfiles) {
 std::regex formatPattern(const std::string& format) {
     std::string pattern = std::regex_replace(format, std::regex(R"([.()\[\]^$*+?{}|\\])"), "\\$&");
     pattern = std::regex_replace(pattern, std::regex("%2\\\\\\.2x"), "[0-9a-f]{2,}");
-    pattern = std::regex_replace(pattern, std::regex("%i"), "[0-9]+");
+    pattern = std::regex_replace(pattern, std::regex("%l?[id]"), "[0-9]+");
     pattern = std::regex_replace(pattern, std::regex("%s"), ".+");
     return std::regex("^" + pattern + "$");
 }
@@ -120,11 +124,35 @@ TEST(Guide, ListsEveryMessageOfEachProgram) {
     both.insert(tapetool.begin(), tapetool.end());
     expectListedOneForOne(both, listedMessages(std::regex("^\\| `((Error|Warning): [^`]*|  error: [^`]*)` \\|")));
     expectListedOneForOne(korvelplay, listedMessages(std::regex("^\\| `(korvelplay: error: [^`]*)` \\|")));
+
+    std::set<std::string> arranger;
+    for (const char* format : arrangerMessages) arranger.insert(std::string("korvelarrange: error: ") + format);
+    for (const char* format : arrangementRefusals) arranger.insert(std::string("korvelarrange: error: %s: ") + format);
+    expectListedOneForOne(arranger, listedMessages(std::regex("^\\| `(korvelarrange: error: [^`]*)` \\|")));
 }
+
+#ifdef KORVEL_HAVE_PREVIEW
+// The guide's table of module checks names every check korvelplay makes,
+// and no other.
+TEST(Guide, ListsEveryModuleCheck) {
+    const std::string guide = readText((source / "docs/guide.md").string());
+    const std::size_t start = guide.find("### Every module check and its fix");
+    ASSERT_NE(start, std::string::npos);
+    std::istringstream lines(guide.substr(start, guide.find("\n#", start + 1) - start));
+    std::set<std::string> listed;
+    const std::regex row("^\\| `([^`]*)` \\|");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) listed.insert(m[1]);
+    }
+    const std::set<std::string> kinds(moduleCheckKinds, moduleCheckKinds + moduleCheckKindCount);
+    EXPECT_EQ(listed, kinds);
+}
+#endif
 
 TEST(ManualPages, RenderWithoutWarnings) {
     REQUIRE_TOOL(groff, "groff");
-    for (const char* page : {"xm2korvel.1", "cassforge.1", "korvelplay.1"}) {
+    for (const char* page : {"xm2korvel.1", "cassforge.1", "korvelplay.1", "korvelarrange.1"}) {
         SCOPED_TRACE(page);
         ProcessResult r = runProcess(groff, {"-ww", "-z", "-man", (source / "docs" / page).string()});
         EXPECT_EQ(r.status, 0);

@@ -13,10 +13,10 @@ fail() { echo "install test: $*"; exit 1; }
 
 DESTDIR="$root/stage" cmake --install "$build" --prefix /usr >/dev/null
 stage=$root/stage/usr
-installed_files="bin/cassforge bin/korvelplay bin/xm2korvel-a bin/xm2korvel-b
+installed_files="bin/cassforge bin/korvelplay bin/korvelarrange bin/xm2korvel-a bin/xm2korvel-b
   libexec/korvel-tools/edition-a/xm2korvel libexec/korvel-tools/edition-b/xm2korvel
   share/man/man1/xm2korvel.1.gz share/man/man1/xm2korvel-a.1.gz share/man/man1/xm2korvel-b.1.gz
-  share/man/man1/cassforge.1.gz share/man/man1/korvelplay.1.gz share/doc/korvel-tools/guide.md share/doc/korvel-tools/copyright
+  share/man/man1/cassforge.1.gz share/man/man1/korvelplay.1.gz share/man/man1/korvelarrange.1.gz share/doc/korvel-tools/guide.md share/doc/korvel-tools/copyright
   share/doc/korvel-tools/changelog.gz share/doc/korvel-tools/examples/ode_to_joy.tune
   share/doc/korvel-tools/examples/ode_to_joy_a.xm share/doc/korvel-tools/examples/ode_to_joy_b.xm
   share/korvel-tools/korvel_player.asm"
@@ -50,6 +50,8 @@ for edition in a b; do
   (cd "$root/$edition" && "$build/edition-$edition/xm2korvel" reference.xm)
   cmp -s "$root/$edition/ode_to_joy_$edition.asm" "$root/$edition/reference.asm" || fail "edition $edition writes another song source"
 done
+"$stage/bin/korvelarrange" "$source/examples/ode_to_joy_a.xm" -o "$root/arranged.xm" --edition a >/dev/null \
+  || fail "installed korvelarrange failed"
 "$stage/bin/cassforge" -c "$source/examples/ode_to_joy_a.xm" "$root/tune.tap" tune 0 >/dev/null \
   || fail "installed cassforge failed"
 [ "$(stat -c %s "$root/tune.tap")" -eq $(($(stat -c %s "$source/examples/ode_to_joy_a.xm") + 25)) ] \

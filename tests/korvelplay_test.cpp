@@ -215,24 +215,59 @@ TEST_F(Korvelplay, SongDataSizeIsWhatPasmoAssembles) {
     EXPECT_GE(checked, 20);
 }
 
+// Each check finds its kind, with its places and the one line that says
+// what to change in the tracker.
 TEST_F(Korvelplay, ModuleChecksFindEachKind) {
     struct Case {
         const char* kind;
         XmCell cell;
         int channel;
-        const char* expected;  // a line of the report
+        const char* expected;  // lines of the report
     };
     const Case cases[] = {
-        {"tone in channel 9", {49, 1}, 8, "  tone notes in channels 9 and up (they never sound): 1\n    pattern 00 row 02 channel 9\n"},
-        {"instrument 5", {49, 5}, 0, "  notes with an instrument the edition neither plays nor drums: 1\n    pattern 00 row 02 channel 1\n"},
-        {"drum off keys", {50, 2}, 3, "  drum-instrument notes off the eight drum keys: 1\n    pattern 00 row 02 channel 4\n"},
-        {"silent note", {5, 1}, 2, "  tone notes from C-0 to G#-0 (value 0: silence): 1\n    pattern 00 row 02 channel 3\n"},
+        {"tone in channel 9", {49, 1}, 8,
+         "  tone notes in channels 9 and up (they never sound): 1\n    pattern 00 row 02 channel 9\n"
+         "    what to do: move the tones of channel 9 into channels 1 to 8, which alone play tones, or run korvelarrange\n"},
+        {"a note in channel 9", {49, 1}, 8,
+         "  channels past the eighth with notes that play no drum (only drums sound there): 1\n    channel 9: 1 note\n"
+         "    what to do: channel 9 plays only drum notes: move the other notes into channels 1 to 8, or run "
+         "korvelarrange, which keeps the eight busiest tone channels\n"},
+        {"instrument 5", {49, 5}, 0,
+         "  notes with an instrument the edition neither plays nor drums: 1\n    pattern 00 row 02 channel 1\n"
+         "    what to do: instrument 5 sounds nothing in edition A: give tone notes instrument 1 and drum notes "
+         "instrument 2, or run korvelarrange\n"},
+        {"drum off keys", {50, 2}, 3,
+         "  drum-instrument notes off the eight drum keys: 1\n    pattern 00 row 02 channel 4\n"
+         "    what to do: put the drum notes on C#4 onto the drum keys C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5 or give them a "
+         "tone instrument, or run korvelarrange\n"},
+        {"silent note", {5, 1}, 2,
+         "  tone notes from C-0 to G#-0 (value 0: silence): 1\n    pattern 00 row 02 channel 3\n"
+         "    what to do: move them up an octave or more (A-0 is the lowest that sounds), in pattern 00, or run "
+         "korvelarrange\n"},
+        {"high note", {70, 1}, 2,
+         "  tone notes the player plays lower than written (G#-4 and up): 1\n    pattern 00 row 02 channel 3\n"
+         "    what to do: move them down an octave or more (G-4 is the highest the player plays at its pitch), in "
+         "pattern 00, or run korvelarrange\n"},
         {"vibrato", {0, 0, 0x40, 0x04, 0x31}, 1,
-         "  effects and volume-column entries the conversion drops: 2\n    effect 4 (vibrato): 1\n    volume column: 1\n"},
+         "  effects and volume-column entries the conversion drops: 2\n    effect 4 (vibrato): 1\n    volume column: 1\n"
+         "    what to do: nothing for the conversion: the beeper has no volume and plays no effect but E5x and Fxx; "
+         "write out as notes what an effect did to the tune\n"},
+        // Row 0 at speed 6, rows 1 and 2 at 3, then the loop at 3: 0.42 s; the engine plays all at 3.
+        {"speed change", {0, 0, 0, 0x0F, 3}, 4,
+         "  patterns whose speed changes inside them (the engine keeps one tempo a pattern): 1, 0.060 s lost against "
+         "the module's own tick timing in one pass\n    pattern 00 at position 00: speeds 3 6, BPM 125\n"
+         "    what to do: cut pattern 00 where the speed changes, one speed a pattern, or run korvelarrange, which does so\n"
+         "  play time as a tracker plays it, against the engine's (more than 1% apart): 0:00.420 against 0:00.360\n"
+         "    what to do: the engine plays every row of every pattern once, in order, at one tempo a pattern: write out "
+         "the rows that breaks, jumps, loops and delays (D, B, E6x, EEx) play, and keep one speed a pattern, or run "
+         "korvelarrange, which does both\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const ProcessResult r = reportWithCell(c.cell, c.channel);
+        XmModule m = workedExampleModule();
+        setCell(m.patterns[0], m.channels, c.kind == std::string("speed change") ? 1 : 2, c.channel, c.cell);
+        writeFile(dir.file("lint.xm"), writeXmModule(m));
+        const ProcessResult r = run({"lint.xm", "--edition", "a", "--no-audio"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
     }
@@ -251,9 +286,15 @@ TEST_F(Korvelplay, ModuleChecksFindEachKind) {
     writeFile(dir.file("lint.xm"), writeXmModule(m));
     const ProcessResult r = run({"lint.xm", "--edition", "a", "--no-audio"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("  semitones in use that share one value (the engine cannot tell them apart): 1\n    D-5 D#5 are all 10\n"),
+    EXPECT_NE(r.out.find("  semitones in use that share one value (the engine cannot tell them apart): 1\n    D-5 D#5 are all 10\n"
+                         "    what to do: play these notes an octave or more lower, where each semitone has a value of "
+                         "its own, or run korvelarrange\n"),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("    pattern 00 at position 01: written #06f7, in play order #03fb\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    pattern 00 at position 01: written #06f7, in play order #03fb\n"
+                         "    what to do: set the speed and BPM (Fxx) in pattern 00 itself, so that it has its own tempo\n"),
+              std::string::npos) << r.out;
+    // Played as a tracker plays it: two rows at speed 3, three at 3, then the loop from position 0.
+    EXPECT_NE(r.out.find("\nplay time as a tracker plays the module: 0:00.300\n"), std::string::npos) << r.out;
 }
 
 // Nine notes of an instrument neither edition plays, over two patterns,
@@ -291,7 +332,10 @@ TEST_F(Korvelplay, ModuleChecksListTheFirstPlacesOfAKindAndCountTheRest) {
 // The conversion reads the fine-tune E5x of a tone note that sounds and
 // every speed or BPM effect; any other effect is dropped, by type.
 TEST_F(Korvelplay, ModuleChecksCountTheEffectsTheConversionDrops) {
-    const std::string droppedE = "  effects and volume-column entries the conversion drops: 1\n    effect E (extended command): 1\n";
+    const std::string fix =
+        "    what to do: nothing for the conversion: the beeper has no volume and plays no effect but E5x and Fxx; "
+        "write out as notes what an effect did to the tune\n";
+    const std::string droppedE = "  effects and volume-column entries the conversion drops: 1\n    effect E (extended command): 1\n" + fix;
     struct Case {
         const char* cell;
         XmCell added;
@@ -306,10 +350,11 @@ TEST_F(Korvelplay, ModuleChecksCountTheEffectsTheConversionDrops) {
         {"E53 without a note", {0, 1, 0, 0x0E, 0x53}, 3, droppedE},
         {"E63 on a sounding tone note", {49, 1, 0, 0x0E, 0x63}, 3, droppedE},
         {"arpeggio 037", {0, 0, 0, 0x00, 0x37}, 3,
-         "  effects and volume-column entries the conversion drops: 1\n    effect 0 (arpeggio): 1\n"},
+         "  effects and volume-column entries the conversion drops: 1\n    effect 0 (arpeggio): 1\n" + fix},
         {"speed F03", {0, 0, 0, 0x0F, 0x03}, 3, ""},
         {"BPM F80 in channel 10", {0, 0, 0, 0x0F, 0x80}, 9, ""},
-        {"effect type 24", {0, 0, 0, 0x24, 0x01}, 3, "  effects and volume-column entries the conversion drops: 1\n    effect ?: 1\n"},
+        {"effect type 24", {0, 0, 0, 0x24, 0x01}, 3,
+         "  effects and volume-column entries the conversion drops: 1\n    effect ?: 1\n" + fix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -317,8 +362,11 @@ TEST_F(Korvelplay, ModuleChecksCountTheEffectsTheConversionDrops) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::size_t checks = r.out.find("\nmodule checks:");
         ASSERT_NE(checks, std::string::npos) << r.out;
+        // The block: its heading, and its lines indented under it.
         const std::size_t block = r.out.find("  effects and volume-column entries", checks);
-        EXPECT_EQ(block == std::string::npos ? "" : r.out.substr(block), c.dropped) << r.out;
+        std::size_t end = block == std::string::npos ? block : r.out.find('\n', block);
+        while (end != std::string::npos && r.out.compare(end + 1, 4, "    ") == 0) end = r.out.find('\n', end + 1);
+        EXPECT_EQ(block == std::string::npos ? "" : r.out.substr(block, end + 1 - block), c.dropped) << r.out;
     }
 }
 

@@ -231,6 +231,62 @@ TEST_F(Xm2korvel, FileErrors) {
     }
 }
 
+// Versions 1.02 and 1.03 keep the instruments before the patterns, and
+// 1.02 a pattern's row count less one in a byte: each converts to the song
+// source of the same module saved as 1.04, and a module player reads each
+// fixture as that module. Cut inside its instrument headers, it is
+// truncated.
+TEST_F(Xm2korvel, OlderLayoutsConvertAsVersion104Does) {
+    XmModule m = smallModule();
+    XmPattern longest;
+    longest.rows = 256;  // 255 in the byte of version 1.02
+    setCell(longest, 10, 255, 0, {50, 1});
+    m.patterns.push_back(longest);
+    m.orders = {0, 2, 1};
+    XmSample tone;
+    tone.data.assign(64, 0);
+    for (std::size_t i = 0; i < 32; ++i) tone.data[i] = 100;
+    tone.loopLength = 64;
+    XmSample noise = tone;
+    noise.loopLength = 0;
+    for (std::size_t i = 0; i < 64; ++i) noise.data[i] = static_cast<std::int8_t>((i * 37) % 200 - 100);
+    m.instruments = {{"tone", {tone}, {}}, {"drum", {noise, tone}, {}}, {"empty", {}, {}}};
+    std::string expected[2];
+    std::string duration;
+    const std::string openmpt123 = findTool("openmpt123");
+    if (openmpt123.empty() && toolsRequired()) FAIL() << "openmpt123 is not installed";
+    for (const std::uint16_t version : {std::uint16_t{0x0104}, std::uint16_t{0x0103}, std::uint16_t{0x0102}}) {
+        SCOPED_TRACE(version);
+        m.version = version;
+        const Bytes bytes = writeXmModule(m);
+        writeFile(dir.file("song.xm"), bytes);
+        for (std::size_t e = 0; e < 2; ++e) {
+            SCOPED_TRACE(editions[e].name);
+            ProcessResult r = run(editions[e], {"song.xm"});
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out, "");
+            const std::string source = readText(dir.file("song.asm"));
+            if (version == 0x0104) expected[e] = source;
+            EXPECT_EQ(source, expected[e]);
+        }
+        if (!openmpt123.empty()) {
+            ProcessResult info = runProcess(openmpt123, {"--info", "song.xm"}, dir.path.string());
+            ASSERT_EQ(info.status, 0) << info.err;
+            for (const char* line : {"Channels...: 10\n", "Orders.....: 3\n", "Patterns...: 3\n", "Instruments: 3\n",
+                                     "Samples....: 3\n"})
+                EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+            const std::size_t at = info.out.find("Duration...: ");
+            ASSERT_NE(at, std::string::npos) << info.out;
+            if (version == 0x0104) duration = info.out.substr(at, info.out.find('\n', at) - at);
+            EXPECT_EQ(info.out.substr(at, info.out.find('\n', at) - at), duration);
+        }
+        // The module header ends at 0x150; the second instrument's header starts 263 + 40 bytes on.
+        writeFile(dir.file("song.xm"), Bytes(bytes.begin(), bytes.begin() + 0x150 + 303 + 20));
+        EXPECT_EQ(run(editions[0], {"song.xm"}).out,
+                  version == 0x0104 ? "Error: Pattern 02 is truncated\n" : "Error: Module is truncated\n");
+    }
+}
+
 // The modules saved by real trackers, beside the project.
 TEST_F(Xm2korvel, RealModules) {
     const fs::path corpus = KORVEL_XM_CORPUS;

@@ -14,7 +14,9 @@
 
 #include "audio_renderer.h"
 #include "beeper_signal.h"
+#include "arranger_messages.h"
 #include "korvelplay_messages.h"
+#include "module_arranging.h"
 #include "module_reader.h"
 #include "opened_song.h"
 #include "piano_roll.h"
@@ -41,6 +43,22 @@ struct Opened {
 };
 
 Opened opened;
+
+// The last arrangement: the arranged module, korvelarrange's report, or
+// its error.
+struct Arranged {
+    std::vector<std::uint8_t> module;
+    std::string report;
+    std::string error;
+};
+
+Arranged arranged;
+
+const std::string& textOf(int which) {
+    const std::string* const texts[] = {&opened.report, &opened.error,    &opened.songSource,
+                                        &opened.roll,   &arranged.report, &arranged.error};
+    return *texts[which >= 0 && which < 6 ? which : 5];
+}
 
 // Runs write onto a stream in memory and gives what it wrote.
 template <typename Write>
@@ -162,11 +180,36 @@ EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size
     return 1;
 }
 
+// Arranges the module for edition 'a' or 'b' as korvelarrange IN -o
+// OUTPUT does; gives the arranged module's size, 0 when it is refused.
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_arrange(const std::uint8_t* bytes, std::size_t size, const char* name,
+                                                const char* output, int edition) {
+    arranged = Arranged{};
+    ArrangeOptions options;
+    options.edition = edition == 'b' ? &editionB : &editionA;
+    const std::string shownName = shownText(name, 200);
+    ArrangingRun run = arrangeModuleBytes({bytes, size}, options, shownName, shownText(output, 200));
+    if (!run.refusal.empty() || run.outOfMemory) {
+        arranged.error = captured([&](std::FILE* out) {
+            std::fputs("korvelarrange: error: ", out);
+            if (run.outOfMemory) std::fputs(arrangerMessage::outOfMemory, out);
+            else std::fprintf(out, arrangerMessage::moduleRefused, shownName.c_str(), run.refusal.c_str());
+            std::fputs("\n", out);
+        });
+        return 0;
+    }
+    arranged.module = std::move(run.module);
+    arranged.report = std::move(run.report);
+    return arranged.module.size();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_arranged() { return arranged.module.data(); }
+
 EMSCRIPTEN_KEEPALIVE int korvel_is_module() { return opened.module ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.edition->name[0] : 0; }
 
 // The texts: 0 the report, 1 the error, 2 the song source, 3 the piano
-// roll's page chosen by korvel_roll_page (the first by default).
+// roll's page chosen by korvel_roll_page (the first by default), 4 the
+// arrangement's report, 5 its error.
 EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
     if (which == 3 && opened.ok && opened.roll.empty()) {
         if (opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
@@ -174,13 +217,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
             writePianoRoll(out, opened.song, {}, opened.rollLayout, opened.rollPage);
         });
     }
-    const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
-    return text.c_str();
+    return textOf(which).c_str();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
     korvel_text(which);
-    const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
-    return text.size();
+    return textOf(which).size();
 }
 
 // The roll's pages, as korvelplay --roll draws them.

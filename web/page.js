@@ -14,6 +14,7 @@ const $ = (id) => document.getElementById(id);
 const page = {
   core: null,
   file: null,        // {name, bytes}
+  arranged: null,    // {name, bytes}: the last module arranged here
   song: false,       // the core holds a song
   stem: "song",      // the file's name without its extension
   audio: null,
@@ -103,7 +104,7 @@ function open(andPlay) {
   const core = page.core;
   const {name, bytes} = page.file;
   page.stem = name.replace(/\.[^.]*$/, "") || name;
-  page.module = new TextDecoder("latin1").decode(bytes.subarray(0, 17)) === "Extended Module: ";
+  page.module = isModule(bytes);
   const at = core._malloc(Math.max(bytes.length, 1));
   if (at === 0) {
     setSong(false);
@@ -123,6 +124,8 @@ function open(andPlay) {
   core._free(at);
   core._free(nameAt);
   setSong(ok);
+  // A module the converter refuses can still be arranged.
+  $("arrange").disabled = !page.module;
   $("error").hidden = ok;
   $("error").textContent = ok ? "" : text(1);
   $("report-box").hidden = !ok;
@@ -260,6 +263,47 @@ function showPlace() {
   requestAnimationFrame(showPlace);
 }
 
+// The XM signature, as the core tells a module from a song source.
+function isModule(bytes) {
+  const signature = "Extended Module: ";
+  if (bytes.length < signature.length) return false;
+  for (let i = 0; i < signature.length; i++) if (bytes[i] !== signature.charCodeAt(i)) return false;
+  return true;
+}
+
+// Arranges the open module for the chosen edition, as korvelarrange does,
+// and opens the arranged module in its place.
+function arrange() {
+  const core = page.core;
+  const {name, bytes} = page.file;
+  const output = (name.replace(/\.[^.]*$/, "") || name) + "_" + edition() + ".xm";
+  const at = core._malloc(Math.max(bytes.length, 1));
+  const strings = [name, output].map((text) => {
+    const size = core.lengthBytesUTF8(text) + 1;
+    const where = core._malloc(size);
+    core.stringToUTF8(text, where, size);
+    return where;
+  });
+  core.HEAPU8.set(bytes, at);
+  const size = core._korvel_arrange(at, bytes.length, strings[0], strings[1], edition().charCodeAt(0));
+  core._free(at);
+  for (const where of strings) core._free(where);
+  if (size === 0) {
+    $("error").hidden = false;
+    $("error").textContent = text(5);
+    status(name + " could not be arranged.");
+    return;
+  }
+  const arrangedAt = core._korvel_arranged();
+  page.arranged = {name: output, bytes: core.HEAPU8.slice(arrangedAt, arrangedAt + size)};
+  const report = text(4);
+  page.file = page.arranged;
+  open(false);
+  $("arrangement").textContent = report;
+  $("arrangement-box").hidden = false;
+  $("get-arranged").hidden = false;
+}
+
 function download(bytes, name, type) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], {type}));
@@ -297,6 +341,8 @@ function wire() {
     page.droppedAt = performance.now();
     audioContext();
     page.file = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
+    page.arranged = null;
+    $("arrangement-box").hidden = $("get-arranged").hidden = true;
     open(true);
   };
   // The chosen file is taken and the focus leaves the hidden input, so that
@@ -351,6 +397,9 @@ function wire() {
     download(coreBytes(size), page.stem + ".wav", "audio/wav");
     status("The WAV is " + (size / 1e6).toFixed(1) + " MB.");
   }));
+  $("arrange").addEventListener("click", () => later("Arranging", arrange));
+  $("get-arranged").addEventListener("click", () =>
+    download(page.arranged.bytes, page.arranged.name, "application/octet-stream"));
   $("get-tape").addEventListener("click", () => {
     const file = page.stem + ".tap";
     const name = page.core.lengthBytesUTF8(file) + 1;

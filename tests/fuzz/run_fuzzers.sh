@@ -12,7 +12,7 @@ cmake --build --preset fuzz
 bin=build/fuzz/tests/fuzz
 work=build/fuzz/corpus
 rm -rf "$work"
-mkdir -p "$work"/{convert,convert-seeds,tape,tape-seeds,song,song-seeds,korvelplay,findings}
+mkdir -p "$work"/{convert,convert-seeds,tape,tape-seeds,song,song-seeds,korvelplay,arrange,findings}
 "$bin/make_fuzz_seeds" "$work/convert-seeds" "$work/tape-seeds" "$work/song-seeds"
 # The module corpus is the folder the build's KORVEL_XM_CORPUS names.
 corpus=$(sed -n 's/^KORVEL_XM_CORPUS:[A-Z]*=//p' build/fuzz/CMakeCache.txt)
@@ -25,4 +25,6 @@ common=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/
 "$bin/song_source_fuzzer" "${common[@]}" -max_len=65536 "$work/song" "$work/song-seeds"
 # korvelplay's whole run, from the song sources and the modules.
 "$bin/korvelplay_fuzzer" "${common[@]}" -max_len=65536 "$work/korvelplay" "$work/song-seeds" "$work/convert-seeds"
-echo "fuzz: 4 passed, 0 failed"
+# The arranger, from the modules.
+"$bin/arrange_fuzzer" "${common[@]}" -max_len=65536 "$work/arrange" "$work/convert-seeds" "${modules[@]}"
+echo "fuzz: 5 passed, 0 failed"

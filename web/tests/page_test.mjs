@@ -170,6 +170,35 @@ try {
   wavTimes.sort((a, b) => b[0] - a[0]);
   if (wavTimes.length) results.push(`note the longest WAV took ${wavTimes[0][0].toFixed(0)} ms to render in the page (${wavTimes[0][1]})`);
 
+  const korvelarrange = path.join(native, "arranger/korvelarrange");
+  const arrangeable = modules.filter((name) => ["theday.xm", "sv_ttt.xm", "milky.xm"].includes(name));
+  for (const name of arrangeable)
+    await check(`${name}: "Arrange for this edition" gives korvelarrange's module and report, and opens the module`, async () => {
+      const dir = fs.mkdtempSync(path.join(work, "a"));
+      fs.copyFileSync(path.join(corpus, name), path.join(dir, name));
+      const stem = name.replace(/\.xm$/, "");
+      for (const edition of ["a", "b"]) {
+        await chooseEdition(edition);
+        await pick(path.join(dir, name));
+        assert.ok(!(await page.isDisabled("#arrange")), "the module cannot be arranged");
+        await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+        await page.click("#arrange");
+        await page.waitForFunction(() => document.getElementById("status").textContent.length > 0 &&
+                                          !document.getElementById("status").textContent.endsWith("…"));
+        const output = `${stem}_${edition}.xm`;
+        const native = runIn(dir, korvelarrange, [name, "-o", output, "--edition", edition]);
+        assert.equal(native.status, 0, native.stderr.toString());
+        assert.equal(await shown("arrangement-box") !== null, true);
+        assert.equal(await page.textContent("#arrangement"), native.stdout.toString());
+        const module = await take("#get-arranged");
+        assert.equal(module.name, output);
+        assert.ok(module.bytes.equals(fs.readFileSync(path.join(dir, output))), "the arranged module differs");
+        // The page now holds the arranged module, converted: its report is korvelplay's of it.
+        const report = runIn(dir, korvelplay, ["--edition", edition, output, "--no-audio"]);
+        assert.equal(await page.textContent("#report"), report.stdout.toString());
+      }
+    });
+
   await check("a song source shows korvelplay's report of it and downloads as itself, in its own edition", async () => {
     const dir = fs.mkdtempSync(path.join(work, "s"));
     fs.copyFileSync(path.join(tunes, tuneName), path.join(dir, tuneName));
@@ -370,7 +399,7 @@ try {
       await page.setViewportSize({width, height});
       await pick(path.join(tunes, tuneName));
       const boxes = await page.evaluate(() =>
-        ["drop", "edition", "play", "place", "get-source", "get-wav", "get-tape", "m1", "s1", "m8", "s8"].map((id) => {
+        ["drop", "edition", "play", "place", "get-source", "get-wav", "get-tape", "arrange", "m1", "s1", "m8", "s8"].map((id) => {
           const r = document.getElementById(id).getBoundingClientRect();
           return {id, left: r.left, top: r.top, right: r.right, bottom: r.bottom};
         }));

@@ -1,0 +1,133 @@
+// A module arranged for one edition: the module as a tracker plays it,
+// remade as one that the edition's xm2korvel converts to the same music,
+// and a record of every choice made on the way, in counts and places.
+//
+// - Each sample an instrument plays becomes tone or drum by its sound
+//   (sample_character.h), or as the options say; tone notes take the
+//   edition's tone instrument, drum notes its drum instrument and the key
+//   of the nearest of the player's drums.
+// - Channels 1 to 8 are the eight busiest tone channels, or those asked
+//   for; channel 9 is the drum lane, one drum a row, kick before snare
+//   before toms before crash before hats; channel 10 holds the BPM.
+// - The song is played through as a tracker plays it (tracker_walk.h):
+//   breaks, jumps, loops and delays become plain rows in play order. Each
+//   order position becomes one or more patterns, cut where the speed or
+//   BPM changes, each starting with both; equal ones are shared. Where
+//   the song would not fit, a pattern's rows are split into rows of the
+//   ticks they share, or, where that does not fit either, it plays at
+//   its mean speed.
+// - Tone notes the player cannot play at their pitch move by octaves.
+// - A tone that a tracker stops (a drum or a silent note in its channel,
+//   or the end of an unlooped sample) gets a key off; a tone held into a
+//   new pattern is struck again there, since every pattern starts silent.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "edition_profile.h"
+#include "module_check.h"
+#include "sample_character.h"
+#include "xm_module_writer.h"
+
+struct ArrangeOptions {
+    const EditionProfile* edition = nullptr;
+    std::vector<int> tone;                   // instrument numbers
+    std::vector<std::pair<int, int>> drums;  // instrument number, drum 0 to 7 or -1 for the nearest
+    std::vector<int> channels;               // from 0; empty for the busiest
+    long maxBytes = 0;                       // 0 for none asked
+    long room = 0;                           // the song data's room on a tape at 32768
+};
+
+// A place in the original module; the channel from 0.
+struct Place {
+    int pattern;
+    int row;
+    int channel;
+};
+
+// A count and its first few places.
+struct Tally {
+    long count = 0;
+    std::vector<Place> places;
+    void add(const Place& place) {
+        if (places.size() < 4) places.push_back(place);
+        ++count;
+    }
+};
+
+// One sample of one instrument, as its notes play it.
+struct SoundChoice {
+    int instrument;  // from 1
+    int sample;      // from 0
+    long notes = 0;
+    int note = 0;    // the note it plays most
+    SampleCharacter character;
+    Role role = Role::Silent;
+    int drum = 0;
+    bool given = false;  // by --tone or --drum
+    bool missing = false;  // the instrument or the sample is not in the module
+};
+
+struct MeanTempo {
+    int pattern;
+    int speed;
+    int bpm;
+    double secondsLost;  // against its rows' own timing, over every time it plays
+};
+
+// A pattern whose rows were split into rows of the ticks they share, to
+// keep its speed changes where cutting it did not fit.
+struct FinerPattern {
+    int pattern;
+    int ticks;
+    long rowsAdded;
+};
+
+struct PatternCost {
+    int pattern;
+    long bytes;
+};
+
+struct Arrangement {
+    XmModule module;
+    std::vector<SoundChoice> sounds;
+    std::vector<int> keptChannels;                  // from 0, in the output's order
+    std::vector<std::pair<int, long>> droppedTones;  // channel from 0, its tone notes
+    long toneNotes = 0;
+    long drumNotes = 0;
+    Tally drumsDropped;   // drum notes on a row that had another
+    Tally silentNotes;    // notes of an instrument or sample that sounds nothing
+    long keyOffsAdded = 0;
+    long sampleEnds = 0;  // key offs where a tracker's unlooped sample runs out
+    long struckAgain = 0;
+    Tally movedUp, movedDown;
+    long misreadAvoided = 0;  // of the moved down, those edition B would write as 1 to 9
+    int patternsCut = 0;      // original patterns cut where their speed changes
+    int cuts = 0;
+    int positionsBefore = 0;
+    int patternsShared = 0;   // pieces that are another's copy
+    std::vector<MeanTempo> meanTempos;
+    std::vector<FinerPattern> finerPatterns;
+    long bytes = 0;
+    long limit = 0;
+    std::vector<PatternCost> costliest;  // the original patterns' share, most first
+    int droppedRepeats = 0;
+    double trackerSeconds = 0;
+    bool walkCut = false;  // the tracker's pass was cut at the row limit
+};
+
+constexpr int arrangedChannels = 10;
+constexpr int drumLane = 8;   // from 0
+constexpr int tempoLane = 9;  // from 0
+constexpr int largestChannelCount = 128;
+
+// Gives "" and the arrangement, or what stops it: the text of an error,
+// its number in the statement's place.
+std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, const ArrangeOptions& options,
+                          Arrangement& result);
+
+// The song data's bytes of a module as the converter writes it: the order
+// list, and each pattern's tempo word, rows and end marker.
+long songDataBytes(const XmModule& module);

@@ -1,0 +1,14 @@
+# The arranger's sources that need no command line: the programs and the
+# web page both build them, with the module writer and the role
+# instruments they write the arranged module with.
+set(arrangement_sources
+  module_instruments.cpp
+  sample_character.cpp
+  arrangement.cpp
+  engine_check.cpp
+  arrangement_report.cpp
+  module_arranging.cpp)
+list(TRANSFORM arrangement_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
+set(arrangement_writer_sources
+  "${CMAKE_CURRENT_LIST_DIR}/../testing/xm_module_writer.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/../testing/edition_instruments.cpp")

@@ -1,0 +1,42 @@
+// A module played as a tracker plays it, one pass: the order list from its
+// first position, each row with the speed and BPM in force there, and the
+// effects that move a tracker through the song: pattern break (Dxx),
+// position jump (Bxx), pattern loop (E6x) and pattern delay (EEx). The
+// pass ends where the song comes back to a row it has played. F00 changes
+// nothing, as in FastTracker 2.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "module_check.h"
+
+struct TrackerRow {
+    int position;
+    int pattern;  // at or past the pattern count for a missing one, which plays 64 empty rows
+    int row;
+    std::int32_t speed;  // ticks per row, in force for the row
+    std::int32_t bpm;
+    int delay;  // the row's extra lengths from a pattern delay, 0 for none
+};
+
+struct TrackerWalk {
+    std::vector<TrackerRow> rows;  // in play order
+    std::size_t loopRow;           // the row the song goes on with after the pass
+    bool complete;                 // false when the pass was cut at the row limit
+};
+
+// The longest pass walked: some five hours of the fastest rows.
+constexpr std::size_t trackerRowLimit = std::size_t{1} << 20;
+
+TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout);
+
+// A row's length in seconds: speed ticks of 2.5 / BPM seconds, as many
+// times over as its delay adds. A BPM of 0 counts as no time.
+double trackerRowSeconds(const TrackerRow& row);
+
+double trackerSeconds(const TrackerWalk& walk);
+
+// The rows of the pattern at a position: its row count, 1 for a pattern
+// without rows, 64 for a missing pattern.
+int rowsOfPattern(const ModuleLayout& layout, int pattern);
