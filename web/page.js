@@ -148,37 +148,80 @@ function open(andPlay) {
   setTimeout(showRoll, 0);
 }
 
-// The roll's pages, as korvelplay draws them, one picture each; a click
-// plays from the time under it, which each page's drawing states.
+// The roll's pages, as korvelplay draws them, one picture each under its
+// heading. A page is drawn when it comes into view, so that a long song's
+// roll never holds the sound; a click plays from the time under it, which
+// each page's drawing states, and a line shows the time playing.
 function showRoll() {
   if (!page.song) return;
   const core = page.core;
   const box = $("roll");
-  const pictures = [];
   // The last song's pictures are let go with them.
+  if (page.rollWatch) page.rollWatch.disconnect();
   for (const url of page.rollUrls) URL.revokeObjectURL(url);
   page.rollUrls = [];
+  page.rollPages = [];
   const count = core._korvel_roll_pages();
+  const figures = [];
   for (let index = 0; index < count; ++index) {
     core._korvel_roll_page(index);
-    const svg = text(3);
+    // The page's time axis, as the core gives it and the picture states it.
+    const at = core._korvel_roll_axis() / 8;
+    const [left, scale, start, end] = core.HEAPF64.subarray(at, at + 4);
+    const figure = document.createElement("figure");
+    figure.className = "roll-page";
+    const caption = document.createElement("figcaption");
+    caption.textContent = "page " + (index + 1) + " of " + count + ": " + clock(start) + " to " + clock(end);
     const img = new Image();
     img.alt = "The piano roll of " + page.file.name + (count > 1 ? ", page " + (index + 1) + " of " + count : "") +
               ": time across, pitch up, one colour per channel";
-    img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
-    page.rollUrls.push(img.src);
-    // The page's time axis, as the core gives it and the picture states it.
-    const axis = core._korvel_roll_axis() / 8;
-    const [left, scale, start, end] = core.HEAPF64.subarray(axis, axis + 4);
     img.addEventListener("click", (event) => {
       const x = event.offsetX * img.naturalWidth / img.clientWidth;
       const seconds = start + (x - left) / (scale || 1);
       if (scale > 0 && seconds >= start && seconds <= end) play(seconds);
     });
-    pictures.push(img);
+    const head = document.createElement("div");
+    head.className = "playhead";
+    head.hidden = true;
+    const drawing = document.createElement("div");
+    drawing.className = "drawing";
+    drawing.append(img, head);
+    figure.append(caption, drawing);
+    figure.dataset.page = String(index);
+    figures.push(figure);
+    page.rollPages.push({left, scale, start, end, img, head, drawn: false});
   }
+  box.replaceChildren(...figures);
+  const draw = (index) => {
+    const shown = page.rollPages[index];
+    if (shown.drawn) return;
+    shown.drawn = true;
+    core._korvel_roll_page(index);
+    shown.img.src = URL.createObjectURL(new Blob([text(3)], {type: "image/svg+xml"}));
+    page.rollUrls.push(shown.img.src);
+  };
+  draw(0);
+  page.rollWatch = new IntersectionObserver((entries) => {
+    for (const entry of entries) if (entry.isIntersecting) draw(Number(entry.target.dataset.page));
+  }, {root: box, rootMargin: "200px"});
+  for (const figure of figures) page.rollWatch.observe(figure);
   core._korvel_roll_page(0);
-  box.replaceChildren(...pictures);
+}
+
+const clock = (seconds) => Math.floor(seconds / 60) + ":" + String(Math.floor(seconds % 60)).padStart(2, "0");
+
+// The line on the roll at the time playing, in the pass the roll draws:
+// after the first pass, the loop section again.
+function showPlayhead(seconds) {
+  const once = page.core._korvel_seconds(), loop = page.core._korvel_loop_seconds();
+  const inPass = seconds < once || loop <= 0 ? seconds : once - loop + (seconds - once) % loop;
+  for (const shown of page.rollPages || []) {
+    const here = page.playing && inPass >= shown.start && inPass < shown.end && shown.img.naturalWidth > 0;
+    shown.head.hidden = !here;
+    if (here)
+      shown.head.style.left = ((shown.left + (inPass - shown.start) * shown.scale) * shown.img.clientWidth /
+                               shown.img.naturalWidth) + "px";
+  }
 }
 
 function audioContext() {
@@ -252,8 +295,12 @@ const hex = (n) => n.toString(16).padStart(2, "0");
 function place() { return page.from + Math.max(0, page.audio.currentTime - page.startTime); }
 
 function showPlace() {
-  if (!page.playing) return;
+  if (!page.playing) {
+    showPlayhead(0);
+    return;
+  }
   const seconds = place();
+  showPlayhead(seconds);
   const at = page.core._korvel_place(seconds) >> 2;
   const [position, pattern, row] = page.core.HEAP32.subarray(at, at + 3);
   const minutes = Math.floor(seconds / 60);
@@ -368,6 +415,16 @@ function wire() {
       if (page.file && page.module) open(page.playing ? place() : false);
     });
   $("play").addEventListener("click", () => (page.playing ? stop() : play(0)));
+  // The roll takes the keys a player's scrub bar takes.
+  $("roll").addEventListener("keydown", (event) => {
+    if (!page.song) return;
+    const now = page.playing ? place() : page.from;
+    const to = event.key === "ArrowRight" ? now + 5 : event.key === "ArrowLeft" ? Math.max(0, now - 5) :
+               event.key === "Home" ? 0 : null;
+    if (to === null) return;
+    event.preventDefault();
+    play(to);
+  });
   document.addEventListener("keydown", (event) => {
     // Space still presses a focused button or link and types into a field.
     if (event.code !== "Space" ||

@@ -309,12 +309,30 @@ try {
     await page.click("#play");
   });
 
-  await check("a WAV too large for the page is refused before it is rendered, and the page goes on", async () => {
+  await check("a long song's roll is drawn as it comes into view, its keys seek and a line shows the time; " +
+              "a WAV too large for the page is refused before it is rendered, and the page goes on", async () => {
     // 55 minutes: ten positions of 64 rows of 5.1 s.
     let long = "module\n.loop\n" + "\tdw .p00\n".repeat(10) + "\tdw 0\n\tdw .loop\n.p00\n\tdw #ffff\n";
     long += "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n".repeat(64) + "\tdb #ff\n";
     fs.writeFileSync(path.join(work, "long.asm"), long);
     await pick(path.join(work, "long.asm"));
+    await page.click("#play");
+    // Its roll is drawn a page at a time, as each comes into view.
+    await page.waitForSelector("#roll img[src]");
+    const pages = await page.$$eval("#roll figure", (figures) => figures.length);
+    assert.ok(pages > 20, pages + " pages");
+    assert.ok(await page.$$eval("#roll img[src]", (drawn) => drawn.length) < pages);
+    await page.$eval("#roll figure:last-child", (figure) => figure.scrollIntoView());
+    await page.waitForSelector("#roll figure:last-child img[src]");
+    // The keys seek, and a line shows the time playing.
+    await page.focus("#roll");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    assert.equal(await page.evaluate(() => window.korvelPage.from), 10);
+    await page.$eval("#roll figure:first-child", (figure) => figure.scrollIntoView());
+    await page.waitForSelector("#roll figure:first-child .playhead:not([hidden])");
+    await page.keyboard.press("Home");
+    assert.equal(await page.evaluate(() => window.korvelPage.from), 0);
     await page.click("#play");
     await page.click("#get-wav");
     await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("The WAV would take"));
@@ -360,8 +378,12 @@ try {
   });
 
   await check("a click on the roll plays from there", async () => {
-    await page.waitForSelector("#roll img");
-    const box = await page.$eval("#roll img", (img) => { const r = img.getBoundingClientRect(); return {x: r.x, y: r.y, h: r.height}; });
+    await page.waitForSelector("#roll img[src]");
+    const box = await page.$eval("#roll img", (img) => {
+      img.scrollIntoView({block: "start"});  // as a musician scrolls to it
+      const r = img.getBoundingClientRect();
+      return {x: r.x, y: r.y, h: r.height};
+    });
     // Inside the roll's box, which scrolls a tall drawing: near its top, a
     // few seconds into the plot (64 pixels of names, then the time).
     await page.mouse.click(box.x + 64 + 300, box.y + Math.min(box.h / 2, 120));
