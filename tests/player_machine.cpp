@@ -29,7 +29,9 @@ void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* dat
 Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void* data) {
     Machine& machine = *static_cast<Machine*>(data);
     if ((port & 1) != 0) return 0xff;
-    return machine.now() >= machine.setup->keyAt ? 0xbe : 0xbf;  // the key: bit 0 of any half-row
+    const std::uint64_t now = machine.now();
+    const bool down = now >= machine.setup->keyAt && now < machine.setup->keyUntil;
+    return down ? 0xbe : 0xbf;  // the key: bit 0 of any half-row
 }
 
 void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* data) {

@@ -384,45 +384,54 @@ TEST(Player, ChannelsPlayTheirValuesPitch) {
         }
 }
 
-// A key stops the player within a row, and it returns to its caller as
-// BASIC needs: interrupts, IY, HL', IX and the stack as they were, the
-// border BASIC keeps in BORDCR.
-TEST(Player, AKeyStopsItWithinARowAndItReturnsToBasic) {
+// A key held for 50 ms stops the player within a frame (an apply frame at
+// a row's start), however long its rows; it silences the beeper at once,
+// waits until the key is let go, and returns to its caller as BASIC needs:
+// interrupts, IY, HL', IX and the stack as they were, the border BASIC
+// keeps in BORDCR.
+TEST(Player, AKeyOf50msStopsItAndItReturnsToBasicOnceTheKeyIsUp) {
     REQUIRE_TOOL(pasmo, "pasmo");
     TempDir dir;
-    for (const EditionProfile* edition : editions) {
-        const unsigned tempo = 0x0700;  // rows of 1536 steps
-        const std::string text = song({0}, 0, pattern(0, tempo, row(Values{24, 37, 16, 100, 0, 0, 0, 0}) + row(alone(2, 24)), *edition));
-        const Assembly assembly = assemble(pasmo, dir, *edition, text);
-        ASSERT_TRUE(assembly.ok) << assembly.messages;
-        struct Case {
-            std::uint64_t keyAt;
-            bool interrupts;
-            std::uint8_t bordcr;
-        };
-        for (const Case& c : {Case{1000000, true, 0x38}, Case{2500000, false, 0x10}, Case{6000000, true, 0x28}}) {
-            SCOPED_TRACE(std::string("edition ") + edition->name + ", key at " + std::to_string(c.keyAt));
-            MachineSetup setup;
-            setup.code = assembly.bytes;
-            setup.keyAt = c.keyAt;
-            setup.runFor = 20000000;
-            setup.interruptsEnabled = c.interrupts;
-            setup.bordcr = c.bordcr;
-            const MachineRun run = runPlayer(setup);
-            ASSERT_TRUE(run.returned);
-            EXPECT_GT(run.returnedAt, c.keyAt);
-            EXPECT_LE(run.returnedAt - c.keyAt, (tempo - 256u) * rowStepTstates + applyFrames * frameTstates);
-            EXPECT_EQ(run.sp, callerStack);
-            EXPECT_EQ(run.iy, callerIy);
-            EXPECT_EQ(run.hlAlt, callerHlAlt);
-            EXPECT_EQ(run.ix, callerIx);
-            EXPECT_EQ(run.iff1, c.interrupts);
-            EXPECT_EQ(run.iff2, c.interrupts);
-            ASSERT_FALSE(run.writes.empty());
-            EXPECT_EQ(run.writes.back().value, (c.bordcr >> 3) & 7) << "the last OUT: the border, the beeper off";
-            for (const PortWrite& write : run.writes) ASSERT_EQ(write.value & 7, (c.bordcr >> 3) & 7) << "border while playing";
+    constexpr std::uint64_t press = 175000;  // 50 ms
+    for (const EditionProfile* edition : editions)
+        for (unsigned tempo : {0x0114u, 0x0700u, 0xffffu}) {
+            const std::string text =
+                song({0}, 0, pattern(0, tempo, row(Values{24, 37, 16, 100, 0, 0, 0, 0}) + row(alone(2, 24)), *edition));
+            const Assembly assembly = assemble(pasmo, dir, *edition, text);
+            ASSERT_TRUE(assembly.ok) << assembly.messages;
+            struct Case {
+                std::uint64_t keyAt;
+                bool interrupts;
+                std::uint8_t bordcr;
+            };
+            for (const Case& c : {Case{1000000, true, 0x38}, Case{2500123, false, 0x10}, Case{6000555, true, 0x28}}) {
+                SCOPED_TRACE(std::string("edition ") + edition->name + ", tempo " + std::to_string(tempo) + ", key at " +
+                             std::to_string(c.keyAt));
+                MachineSetup setup;
+                setup.code = assembly.bytes;
+                setup.keyAt = c.keyAt;
+                setup.keyUntil = c.keyAt + press;
+                setup.runFor = 20000000;
+                setup.interruptsEnabled = c.interrupts;
+                setup.bordcr = c.bordcr;
+                const MachineRun run = runPlayer(setup);
+                ASSERT_TRUE(run.returned);
+                EXPECT_GE(run.returnedAt, setup.keyUntil) << "it returned while the key was down";
+                EXPECT_LT(run.returnedAt, setup.keyUntil + 1000);
+                ASSERT_FALSE(run.writes.empty());
+                const PortWrite& last = run.writes.back();
+                EXPECT_GT(last.tstate, c.keyAt);
+                EXPECT_LE(last.tstate - c.keyAt, applyFrames * frameTstates + 100) << "the beeper went quiet late";
+                EXPECT_EQ(last.value, (c.bordcr >> 3) & 7) << "the last OUT: the border, the beeper off";
+                EXPECT_EQ(run.sp, callerStack);
+                EXPECT_EQ(run.iy, callerIy);
+                EXPECT_EQ(run.hlAlt, callerHlAlt);
+                EXPECT_EQ(run.ix, callerIx);
+                EXPECT_EQ(run.iff1, c.interrupts);
+                EXPECT_EQ(run.iff2, c.interrupts);
+                for (const PortWrite& write : run.writes) ASSERT_EQ(write.value & 7, (c.bordcr >> 3) & 7) << "border while playing";
+            }
         }
-    }
 }
 
 // The player moved to another origin is what pasmo assembles there, and

@@ -168,6 +168,7 @@ TEST_F(PlayingTapeTest, TheLoadedCodePlaysTheSongAndReturnsOnAKey) {
         setup.origin = static_cast<std::uint16_t>(blocks.blocks[2][14] | blocks.blocks[2][15] << 8);
         setup.code.assign(code.begin() + 1, code.end() - 1);
         setup.keyAt = 7000000;
+        setup.keyUntil = setup.keyAt + 175000;  // 50 ms
         setup.runFor = 10000000;
         const MachineRun run = runPlayer(setup);
         ASSERT_TRUE(run.returned);
