@@ -439,7 +439,7 @@ lk_p2:	ld (ordp),hl		; 16
 	ld d,(hl)		; 7
 	inc hl			; 6
 	ex de,hl		; 4 HL: the tempo word
-	ld bc,-276		; 10
+	ld bc,-(256+APPLY_FRAMES*FRAME_STEPS)	; 10
 	add hl,bc		; 11
 	jp c,lk_t1		; 10
 	ld hl,0			; 10 a row lasts at least the apply frame

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "played_value.h"
 #include "song_report.h"
 #include "song_timing.h"
 
@@ -217,11 +218,14 @@ void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening
         if (note.value == 0 || until <= page.start || note.since >= page.end) return;
         const std::int64_t from = std::max(note.since, page.start), to = std::min(until, page.end);
         const int pitch = notePitch(note.value);
+        // The tooltip names the pitch the player plays, which is lower for values below 16.
+        const int played = notePitch(playedValue(note.value));
+        const std::string name = played == pitch ? pitchName(pitch) : pitchName(pitch) + " played as " + pitchName(played);
         std::fprintf(out,
                      "<rect class=\"note\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
                      "<title>%s #%2.2x, channel %zu%s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
                      x(from), y(pitch) + 1, std::max(x(to) - x(from), 0.5), semitoneHeight - 2,
-                     colour(1u << channel, channelColours[channel]), pitchName(pitch).c_str(), note.value, channel + 1,
+                     colour(1u << channel, channelColours[channel]), name.c_str(), note.value, channel + 1,
                      heard(listening, 1u << channel) ? "" : " (silent)", escaped(patternName(*note.pattern)).c_str(),
                      note.row, note.position, formatDuration(note.since).c_str());
     };
