@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "beeper_signal.h"
+#include "beeper_spectrum.h"
 #include "external_tools.h"
 #include "player_image.h"
 #include "player_machine.h"
@@ -494,5 +495,67 @@ TEST(BeeperSignal, AnyBlockSizeGivesTheSameEdges) {
         EXPECT_LT(runs[0].back().tstate, signalLength(song, 2));
         // Two passes: the order list, then its loop section (the whole song here) again.
         EXPECT_EQ(signalLength(song, 2), 2 * signalLength(song, 1));
+    }
+}
+
+// ---- what it sounds like: a held row of the player's own edges, 2.8 s of
+// it box-filtered at 175 kHz, through a Hann window.
+namespace {
+
+constexpr std::uint64_t heardFrom = 700000;  // 0.2 s into the row
+constexpr std::uint64_t heardFor = 9800000;  // 2.8 s
+constexpr std::uint64_t boxWidth = 20;
+
+// The player's edges in one long row of values.
+std::vector<Edge> heldRow(const std::string& pasmo, const TempDir& dir, const Values& values, int drumByte = -1) {
+    const std::string text = song({0}, 0, pattern(0, 0xffff, row(values, drumByte), editionA));
+    const Assembly assembly = assemble(pasmo, dir, editionA, text);
+    EXPECT_TRUE(assembly.ok) << assembly.messages;
+    return beeperEdges(runFor(assembly.bytes, heardFrom + heardFor).writes);
+}
+
+// The value whose period a value plays as, worked out here from what the
+// guide promises: itself from 16 up, below 16 the first of v x 2, v x 4...
+// that is 16 or more.
+int raisedToSixteen(unsigned value) {
+    int v = static_cast<int>(value);
+    while (v < 16) v *= 2;
+    return v;
+}
+
+}  // namespace
+
+// Every value from 4 up, alone in a held row, sounds at its played
+// pitch within 0.3%; and where the frame's 3182 Hz is a harmonic of the
+// note (the played value a multiple of 8), nothing else comes within 15 dB
+// of the note below 5 kHz, nor within 6 dB from 5 to 10 kHz.
+TEST(PlayerSound, EachValueSoundsAtItsPitch) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    TempDir dir;
+    for (unsigned v = 4; v <= 239; v += v < 40 ? 1 : 7) {
+        SCOPED_TRACE("value " + std::to_string(v));
+        const Values values = alone(1, v);  // channel 2: a first byte that is a note in either edition
+        const BeeperSpectrum spectrum = spectrumOf(heldRow(pasmo, dir, values), heardFrom, heardFor, boxWidth);
+        const double expected = noteStepsPerSecond / raisedToSixteen(v);
+        EXPECT_NEAR(peakNear(spectrum, expected, 0.05) / expected, 1.0, 0.003);
+        if (raisedToSixteen(v) % 8 != 0) continue;
+        const Cleanliness heard = cleanlinessOf(spectrum, {expected});
+        EXPECT_LT(heard.below5k.decibels, -15) << "at " << heard.below5k.hertz << " Hz";
+        EXPECT_LT(heard.below10k.decibels, -6) << "at " << heard.below10k.hertz << " Hz";
+    }
+}
+
+// Each channel alone is as loud as any other, within 1 dB.
+TEST(PlayerSound, EachChannelAloneIsAsLoudAsAnyOther) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    TempDir dir;
+    for (unsigned v : {24u, 37u, 100u}) {
+        std::vector<double> levels;
+        for (std::size_t channel = 0; channel < 8; ++channel) {
+            const std::vector<Edge> edges = heldRow(pasmo, dir, alone(channel, v));
+            levels.push_back(levelAt(spectrumOf(edges, heardFrom, heardFor, boxWidth), noteStepsPerSecond / v));
+        }
+        const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+        EXPECT_LT(*loudest - *quietest, 1.0) << "value " << v;
     }
 }
