@@ -100,7 +100,7 @@ pl_iff:
 	ld (pdrum),hl
 	ld hl,endbyte
 	ld (rowp),hl
-	ld hl,module
+song_at:	ld hl,module			; the song data: a tape may place it elsewhere
 	ld (ordp),hl
 	exx
 	ld hl,3-FRAME_STEPS		; the row time, less a frame's

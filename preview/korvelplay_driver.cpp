@@ -287,6 +287,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
 
     const std::string report = reportOf(song, module, converted);
     std::fputs(report.c_str(), console);
+    if (!options.tape.empty()) std::fprintf(console, "%s\n", tapeLayout(tape).c_str());
     std::fflush(console);
 
     // Every output is written whole before any comes into place.

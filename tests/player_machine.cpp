@@ -54,7 +54,7 @@ MachineRun runPlayer(const MachineSetup& setup) {
     machine.cpu = z80ex_create(readMemory, &machine, writeMemory, &machine, readPort, &machine, writePort, &machine,
                                readInterruptVector, &machine);
     Z80EX_CONTEXT* cpu = machine.cpu;
-    z80ex_set_reg(cpu, regPC, setup.origin);
+    z80ex_set_reg(cpu, regPC, setup.entry != 0 ? setup.entry : setup.origin);
     z80ex_set_reg(cpu, regSP, callerStack - 2);
     z80ex_set_reg(cpu, regIY, callerIy);
     z80ex_set_reg(cpu, regIX, callerIx);

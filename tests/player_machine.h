@@ -16,6 +16,7 @@ struct PortWrite {
 struct MachineSetup {
     std::vector<std::uint8_t> code;  // loaded at origin
     std::uint16_t origin = 32768;
+    std::uint16_t entry = 0;  // where it is called, when not at the origin
     std::uint64_t keyAt = std::numeric_limits<std::uint64_t>::max();  // first T-state a key is down
     std::uint64_t keyUntil = std::numeric_limits<std::uint64_t>::max();  // first T-state it is up again
     std::uint64_t runFor = 0;   // T-states to run at most

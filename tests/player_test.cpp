@@ -16,6 +16,7 @@
 #include "external_tools.h"
 #include "player_image.h"
 #include "player_machine.h"
+#include "playing_tape.h"
 #include "process_runner.h"
 #include "song_source_parser.h"
 #include "temp_dir.h"
@@ -144,12 +145,15 @@ struct Assembly {
     std::vector<std::uint8_t> bytes;
 };
 
+// The player at origin and the song after it, or the song there and the
+// player after it.
 Assembly assemble(const std::string& pasmo, const TempDir& dir, const EditionProfile& edition, const std::string& text,
-                  unsigned origin = 32768) {
+                  unsigned origin = 32768, bool songFirst = false) {
     writeFile(dir.file("song.asm"), text);
     std::string main = "\torg " + std::to_string(origin) + "\n";
     if (&edition == &editionB) main += "EDITION_B\tequ 1\n";
-    main += "\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n\tinclude \"song.asm\"\n";
+    const std::string player = "\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n", songLine = "\tinclude \"song.asm\"\n";
+    main += songFirst ? songLine + player : player + songLine;
     writeFile(dir.file("main.asm"), main);
     const ProcessResult result = runProcess(pasmo, {"main.asm", "main.bin"}, dir.path.string());
     if (result.status != 0) return {false, result.out + result.err, {}};
@@ -182,10 +186,12 @@ std::vector<BeeperEdge> modelEdges(const Song& song, std::uint64_t until) {
     return edges;
 }
 
-MachineRun runFor(const std::vector<std::uint8_t>& code, std::uint64_t tstates, unsigned origin = 32768) {
+MachineRun runFor(const std::vector<std::uint8_t>& code, std::uint64_t tstates, unsigned origin = 32768,
+                  unsigned entry = 0) {
     MachineSetup setup;
     setup.code = code;
     setup.origin = static_cast<std::uint16_t>(origin);
+    setup.entry = static_cast<std::uint16_t>(entry);
     setup.runFor = tstates + startUp;
     return runPlayer(setup);
 }
@@ -288,7 +294,7 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
     const fs::path corpus = KORVEL_XM_CORPUS;
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
     TempDir dir;
-    int played = 0;
+    int played = 0, placedBelow = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".xm") continue;
         for (const EditionProfile* edition : editions) {
@@ -297,13 +303,17 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
             const std::string converter = edition == &editionA ? XM2KORVEL_A_PATH : XM2KORVEL_B_PATH;
             if (runProcess(converter, {"module.xm"}, dir.path.string()).status != 0) continue;  // refused modules
             const std::string text = readText(dir.file("module.asm"));
-            // A song too big for 32768 up plays here from lower down: the
-            // emulated memory has no contention.
-            const unsigned origin = 32768 + playerImage(*edition).size + songDataSize(parsed(text, *edition)) <= 65536 ? 32768 : 24576;
-            const Assembly assembly = assemble(pasmo, dir, *edition, text, origin);
-            ASSERT_TRUE(assembly.ok) << assembly.messages;
+            // Laid out as the tape lays it out: a song too big for 32768 up
+            // lies below the player.
             const Song song = parsed(text, *edition);
-            const MachineRun run = runFor(assembly.bytes, tenSeconds, origin);
+            const PlayingTape tape = buildPlayingTape(song, 32768, "t");
+            ASSERT_EQ(tape.error, "");
+            const bool below = tape.songStart < tape.origin;
+            placedBelow += below ? 1 : 0;
+            const unsigned start = below ? tape.songStart : tape.origin;
+            const Assembly assembly = assemble(pasmo, dir, *edition, text, start, below);
+            ASSERT_TRUE(assembly.ok) << assembly.messages;
+            const MachineRun run = runFor(assembly.bytes, tenSeconds, start, tape.origin);
             expectSameEdges(run, song, tenSeconds);
             expectEvenSlots(run);
             bool exact = true;
@@ -313,6 +323,7 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
         }
     }
     EXPECT_GT(played, 0);
+    EXPECT_GT(placedBelow, 0);
 }
 
 // A channel's own level: what the beeper shows in the channel's slot, frame
