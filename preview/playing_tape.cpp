@@ -42,6 +42,8 @@ bool writeTapeFile(std::FILE* out, ImageKind kind, const char* name, std::int32_
 
 PlayingTape refused(std::string error) { return {std::move(error), {}}; }
 
+std::string bytesOver(std::uint64_t over) { return std::to_string(over) + (over == 1 ? " byte over" : " bytes over"); }
+
 }  // namespace
 
 std::vector<std::uint8_t> loaderProgram(std::uint16_t start, std::uint16_t origin) {
@@ -100,15 +102,13 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_
     const std::uint64_t end = origin + player.size() + size;
     const bool after = end <= memoryTop;
     if (origin + player.size() > memoryTop) {
-        const std::uint64_t over = origin + player.size() - memoryTop;
         return refused("the player does not fit below 65536 from origin " + std::to_string(origin) + ": " +
-                       std::to_string(over) + (over == 1 ? " byte over" : " bytes over"));
+                       bytesOver(origin + player.size() - memoryTop));
     }
     if (!after && origin < lowestSongAddress + size)
         return refused("the player and the song data do not fit below 65536 from origin " + std::to_string(origin) +
-                       ": " + std::to_string(end - memoryTop) + (end - memoryTop == 1 ? " byte over" : " bytes over") +
-                       ", nor does the song data below it from " + std::to_string(lowestSongAddress) + ": " +
-                       std::to_string(lowestSongAddress + size - origin) + " bytes over");
+                       ": " + bytesOver(end - memoryTop) + ", nor does the song data below it from " +
+                       std::to_string(lowestSongAddress) + ": " + bytesOver(lowestSongAddress + size - origin));
     const auto songStart = static_cast<std::uint16_t>(after ? origin + player.size() : origin - size);
     std::vector<std::uint8_t> playerHere = player;
     putWordLE(playerHere.data() + songWord, songStart);

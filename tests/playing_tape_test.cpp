@@ -107,10 +107,11 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
                         start = 24000;
                         player = 24000 + songSize;
                     } else {
+                        const std::uint64_t over = 24000 + songSize - origin;
                         EXPECT_EQ(tape.error, "the player and the song data do not fit below 65536 from origin " +
                                                   decimal(origin) + ": " + std::to_string(origin + size - 65536) +
                                                   " bytes over, nor does the song data below it from 24000: " +
-                                                  std::to_string(24000 + songSize - origin) + " bytes over");
+                                                  std::to_string(over) + (over == 1 ? " byte over" : " bytes over"));
                         EXPECT_TRUE(tape.bytes.empty());
                         continue;
                     }
@@ -272,7 +273,7 @@ TEST_F(PlayingTapeTest, RefusesWhatCannotBeAssembledOrPlayed) {
         {big.song, 44777, "", 24000},
         {big.song, 44776,
          "the player and the song data do not fit below 65536 from origin 44776: 21 bytes over, nor does the song data "
-         "below it from 24000: 1 bytes over", 0},
+         "below it from 24000: 1 byte over", 0},
         {parsed.song, 65534, "the player does not fit below 65536 from origin 65534: 2 bytes over", 0},
         {parsed.song, 32767, "the origin 32767 is below 32768: the player runs from uncontended memory", 0},
         {withMissing.song, 32768,
