@@ -274,6 +274,21 @@ hd:	ld hl,(cn+1)		; 16
 	jp nx			; 10
 	endm
 
+; The drum's next step (98 T): its level, with the border held at bo+1,
+; for the control slot to sound next (held at nt8+1); at the drum's end
+; (#20) the pointer holds. HL, DE changed.
+DRUMSTEP macro bo
+	ld hl,(dptr)		; 16
+	ld a,(hl)		; 7
+bo:	or 0			; 7 border
+	ld (nt8+1),a		; 13
+	and #20			; 7 the end of a drum holds the pointer
+	sub 1			; 7
+	ld de,0			; 10
+	adc hl,de		; 15
+	ld (dptr),hl		; 16
+	endm
+
 ; ---------------------------------------------------------------- plain frame: 1100 T
 ; Slot n sounds channel n; channel 1's level is held at lv1, channel n's at
 ; the end of slot n - 1, the drum's at the end of slot 8.
@@ -288,15 +303,7 @@ hd:	ld hl,(cn+1)		; 16
 ; The control slot (CTL_SLOT_T): the drum's level, its next step, a key,
 ; the row's time (HL' row steps left less a frame's, BC' minus a frame's).
 nctl:	out (#fe),a		; 11
-	ld hl,(dptr)		; 16
-	ld a,(hl)		; 7
-bor_n:	or 0			; 7 border
-	ld (nt8+1),a		; 13
-	and #20			; 7 the end of a drum holds the pointer
-	sub 1			; 7
-	ld de,0			; 10
-	adc hl,de		; 15
-	ld (dptr),hl		; 16
+	DRUMSTEP bor_n		; 98
 	xor a			; 4
 	in a,(#fe)		; 11
 	cpl			; 4
@@ -337,15 +344,7 @@ adn:
 	nop			; 4
 	jp ads			; 10
 ads:
-	ld hl,(dptr)		; 16
-	ld a,(hl)		; 7
-bor_a:	or 0			; 7 border
-	ld (nt8+1),a		; 13
-	and #20			; 7 the end of a drum holds the pointer
-	sub 1			; 7
-	ld de,0			; 10
-	adc hl,de		; 15
-	ld (dptr),hl		; 16
+	DRUMSTEP bor_a		; 98
 	ld hl,(plen)		; 16
 	push hl			; 11
 	exx			; 4
