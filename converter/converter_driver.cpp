@@ -6,6 +6,7 @@
 #include "converter_messages.h"
 #include "module_check.h"
 #include "note_table.h"
+#include "same_output_file.h"
 #include "song_writer.h"
 
 namespace {
@@ -58,6 +59,12 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
         return failure;
     }
     const std::string outputName = makeOutputName(path);
+    // A link or a hard link by the output's name would put the song source
+    // in the module's place.
+    if (sameOutputFile(outputName.c_str(), path)) {
+        std::fprintf(console, converterMessage::outputIsModule, outputName.c_str());
+        return failure;
+    }
     std::FILE* out = context.createOutput(outputName.c_str(), OutputMode::Text);
     if (out == nullptr) {
         context.placeOutputs(false);
@@ -68,6 +75,11 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
     writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr, nullptr});
     const bool finished = context.finishOutput(out, std::ferror(out) == 0);
+    // Messages that could not be shown fail the run, and it places nothing.
+    if (!consoleWritten(console)) {
+        context.placeOutputs(false);
+        return failure;
+    }
     if (!context.placeOutputs(finished)) {
         std::fprintf(console, converterMessage::cantWrite, outputName.c_str());
         return failure;

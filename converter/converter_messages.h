@@ -16,7 +16,11 @@ constexpr const char* truncatedPattern = "Error: Pattern %2.2x is truncated\n";
 constexpr const char* damagedPattern = "Error: Pattern %2.2x header is damaged\n";
 constexpr const char* shortName = "Error: File name %s is too short\n";
 constexpr const char* cantCreate = "Error: Can't create file %s\n";
+constexpr const char* outputIsModule = "Error: File %s is the module itself\n";
 constexpr const char* cantWrite = "Error: Can't write file %s\n";
+constexpr const char* outOfMemory = "Error: Out of memory\n";
+// On standard error, when standard output cannot take the messages.
+constexpr const char* cantWriteMessages = "Error: Can't write the messages to standard output\n";
 constexpr const char* restartOutOfRange = "Warning: Restart position %2.2x is out of range, the song loops to position 00\n";
 constexpr const char* missingPattern = "Warning: Order position %2.2x names missing pattern %2.2x\n";
 constexpr const char* tempoOutOfRange = "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n";
@@ -24,10 +28,11 @@ constexpr const char* noteOutOfRange = "Warning: Note out of range (ptn:%2.2x ro
 }  // namespace converterMessage
 
 constexpr const char* const converterMessages[] = {
-    converterMessage::cantOpen,         converterMessage::cantRead,          converterMessage::notXm,
-    converterMessage::truncated,        converterMessage::noOrder,           converterMessage::fewChannels,
-    converterMessage::longOrder,        converterMessage::damagedHeader,     converterMessage::truncatedPattern,
-    converterMessage::damagedPattern,   converterMessage::shortName,         converterMessage::cantCreate,
-    converterMessage::cantWrite,        converterMessage::restartOutOfRange, converterMessage::missingPattern,
-    converterMessage::tempoOutOfRange,  converterMessage::noteOutOfRange,
+    converterMessage::cantOpen,          converterMessage::cantRead,          converterMessage::notXm,
+    converterMessage::truncated,         converterMessage::noOrder,           converterMessage::fewChannels,
+    converterMessage::longOrder,         converterMessage::damagedHeader,     converterMessage::truncatedPattern,
+    converterMessage::damagedPattern,    converterMessage::shortName,         converterMessage::cantCreate,
+    converterMessage::outputIsModule,    converterMessage::cantWrite,         converterMessage::outOfMemory,
+    converterMessage::cantWriteMessages, converterMessage::restartOutOfRange, converterMessage::missingPattern,
+    converterMessage::tempoOutOfRange,   converterMessage::noteOutOfRange,
 };

@@ -218,7 +218,7 @@ void writePatternBlock(SongText& text, const SongContext& song, const CellRules&
              note.row, note.channel);
     }
     if (song.receiver != nullptr)
-        song.receiver->pattern(pattern, static_cast<std::uint16_t>(word.value), decoded.rows.data(), decoded.rows.size());
+        song.receiver->pattern(pattern, word.value, decoded.rows.data(), decoded.rows.size());
     if (text.out == nullptr) return;
 
     writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);

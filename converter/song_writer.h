@@ -24,7 +24,7 @@ struct SongSourceRow {
 // each order position with the pattern it names, then each pattern.
 struct SongReceiver {
     std::function<void(int position, int pattern, bool loopStart)> orderEntry;
-    std::function<void(int pattern, std::uint16_t tempoWord, const SongSourceRow* rows, std::size_t count)> pattern;
+    std::function<void(int pattern, std::int32_t tempoWord, const SongSourceRow* rows, std::size_t count)> pattern;
 };
 
 // Everything the writer reads, and where else the conversion goes besides

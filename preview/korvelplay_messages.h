@@ -4,6 +4,27 @@
 // reader's own errors ("NAME:LINE: ...") are its own.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
+
+// Prints "korvelplay: error: ", the message that format and values give,
+// and the line's end: the one place korvelplay's errors are printed.
+inline void printKorvelplayError(std::FILE* errors, const char* format, va_list values) {
+    std::fputs("korvelplay: error: ", errors);
+    std::vfprintf(errors, format, values);
+    std::fputs("\n", errors);
+}
+
+// The same with the values given; gives status, the run's exit status.
+inline int korvelplayFail(std::FILE* errors, int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+inline int korvelplayFail(std::FILE* errors, int status, const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    printKorvelplayError(errors, format, values);
+    va_end(values);
+    return status;
+}
+
 namespace korvelplayMessage {
 constexpr const char* badCommandLine = "%s (korvelplay --help shows the options)";
 constexpr const char* cantRead = "cannot read %s: %s";
@@ -13,19 +34,26 @@ constexpr const char* outputIsTheSong = "%s is the song itself: name another fil
 constexpr const char* outputsOneFile = "%s and %s both name %s: name two files";
 constexpr const char* cantCreate = "cannot create %s: %s";
 constexpr const char* cantWrite = "cannot write %s: %s";
+constexpr const char* cantShowReport = "cannot write the report to standard output: %s";
+constexpr const char* outOfMemory = "out of memory";
+constexpr const char* noPage =
+    "the web page is not installed: %s is missing (the package installs it; cmake --workflow --preset web builds it)";
+constexpr const char* cantOpenPage = "cannot open a web browser (%s): open %s in one";
 constexpr const char* cantPlace = "cannot put the outputs in place: %s";
 constexpr const char* tapeRefused = "cannot make the tape %s: %s";
 constexpr const char* noSuchPosition = "--from %s: the song has %s";
 constexpr const char* cantPlay = "cannot play through the sound server: %s";
 constexpr const char* cantWatch = "cannot watch %s for changes: %s";
 constexpr const char* rollTooLong =
-    "the piano roll would take %s, and at most %s can be written together: draw part of it with --from";
+    "the piano roll would take more than %s, and at most %s can be written together: draw part of it with --from";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,
     korvelplayMessage::cantCreate,      korvelplayMessage::cantWrite,       korvelplayMessage::cantPlace,
+    korvelplayMessage::cantShowReport,  korvelplayMessage::outOfMemory,     korvelplayMessage::noPage,
+    korvelplayMessage::cantOpenPage,
     korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
     korvelplayMessage::cantPlay,        korvelplayMessage::cantWatch,       korvelplayMessage::rollTooLong,
 };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pasmo_tokens.h"
+
 namespace {
 
 constexpr std::size_t blockSize = 65536;
@@ -31,6 +33,46 @@ std::size_t firstBinaryByte(const char* bytes, std::size_t from, std::size_t to)
     for (; i < to; ++i)
         if (isBinaryByte(static_cast<unsigned char>(bytes[i]))) return i;
     return to;
+}
+
+// The length of the code in a piece of a line, up to its comment's ";"
+// (the piece's length when it has none), going on from where the
+// reader's scan of the line stands.
+std::size_t codeEnd(LineReader& reader, const char* bytes, std::size_t length) {
+    std::size_t i = 0;
+    if (reader.openQuote == 0) {
+        // The common line holds no quote before its comment.
+        const auto* semicolon = static_cast<const char*>(std::memchr(bytes, ';', length));
+        const std::size_t limit = semicolon != nullptr ? static_cast<std::size_t>(semicolon - bytes) : length;
+        if (std::memchr(bytes, '\'', limit) == nullptr && std::memchr(bytes, '"', limit) == nullptr) {
+            if (limit > 0) reader.afterWord = isWordCharacter(bytes[limit - 1]);
+            return limit;
+        }
+    }
+    for (; i < length; ++i) {
+        const char c = bytes[i];
+        if (reader.openQuote != 0) {
+            if (reader.escaped)
+                reader.escaped = false;
+            else if (c == '\\' && reader.openQuote == '"')
+                reader.escaped = true;
+            else if (c == reader.openQuote)
+                reader.openQuote = 0;  // and a quote just after it opens one again, as '' stands for a quote
+            continue;
+        }
+        if (c == ';') return i;
+        if ((c == '\'' || c == '"') && !reader.afterWord) {
+            reader.openQuote = c;
+            continue;
+        }
+        reader.afterWord = isWordCharacter(c);
+    }
+    return length;
+}
+
+void startLine(LineReader& reader) {
+    reader.openQuote = 0;
+    reader.escaped = reader.afterWord = false;
 }
 
 // Reads the next block; false at the end of the stream or on a failed
@@ -65,19 +107,38 @@ LineOutcome endOfData(const LineReader& reader) {
 }
 
 // The first block: its byte order mark skipped, and the line of its first
-// binary byte, if it holds one, taken as the reading's outcome.
+// binary byte in code, if it holds one, taken as the reading's outcome.
 bool startReading(LineReader& reader, LineOutcome& outcome) {
     reader.started = true;
     if (!refill(reader)) {
         outcome = endOfData(reader);
         return false;
     }
-    if (reader.end >= 3 && std::memcmp(reader.block.data(), "\xEF\xBB\xBF", 3) == 0) reader.at = 3;
-    if (reader.binaryAt == reader.end) return true;
-    reader.lineNumber = 1;
-    for (std::size_t i = reader.at; i < reader.binaryAt; ++i) reader.lineNumber += reader.block[i] == '\n';
-    outcome = LineOutcome::Binary;
-    return false;
+    const char* bytes = reader.block.data();
+    if (reader.end >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) reader.at = 3;
+    std::size_t lineStart = reader.at;
+    std::uint64_t line = 1;
+    for (std::size_t binary = reader.binaryAt; binary < reader.end;) {
+        for (const void* newline; (newline = std::memchr(bytes + lineStart, '\n', binary - lineStart)) != nullptr;) {
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes) + 1;
+            ++line;
+        }
+        const auto* newline = static_cast<const char*>(std::memchr(bytes + binary, '\n', reader.end - binary));
+        const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - bytes) : reader.end;
+        startLine(reader);
+        if (binary < lineStart + codeEnd(reader, bytes + lineStart, lineEnd - lineStart)) {
+            reader.lineNumber = line;
+            outcome = LineOutcome::Binary;
+            return false;
+        }
+        binary = firstBinaryByte(bytes, lineEnd, reader.end);  // past the comment
+    }
+    return true;
+}
+
+// Past a comment that ends before stop: the first binary byte from there.
+void passComment(LineReader& reader, std::size_t stop) {
+    if (reader.binaryAt < stop) reader.binaryAt = firstBinaryByte(reader.block.data(), stop, reader.end);
 }
 
 // Reads through a comment from reader.at to the end of its line.
@@ -86,7 +147,7 @@ LineOutcome skipComment(LineReader& reader) {
         const char* begin = reader.block.data() + reader.at;
         const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', reader.end - reader.at));
         const std::size_t stop = newline != nullptr ? static_cast<std::size_t>(newline - reader.block.data()) : reader.end;
-        if (reader.binaryAt < stop) return LineOutcome::Binary;
+        passComment(reader, stop);
         if (newline != nullptr) {
             reader.at = stop + 1;
             return LineOutcome::Line;
@@ -105,14 +166,15 @@ LineOutcome nextLine(LineReader& reader, std::string_view& code) {
     if (reader.at == reader.end && !refill(reader)) return endOfData(reader);
     ++reader.lineNumber;
     reader.held.clear();
+    startLine(reader);
     for (;;) {
         const char* bytes = reader.block.data();
         const char* begin = bytes + reader.at;
         const std::size_t left = reader.end - reader.at;
         const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
         const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - begin) : left;
-        const auto* semicolon = static_cast<const char*>(std::memchr(begin, ';', length));
-        const std::size_t codeLength = semicolon != nullptr ? static_cast<std::size_t>(semicolon - begin) : length;
+        const std::size_t codeLength = codeEnd(reader, begin, length);
+        const bool comment = codeLength < length;
         if (reader.binaryAt < reader.at + codeLength) return LineOutcome::Binary;
         if (reader.held.size() + codeLength > longestCode) {
             reader.held.append(begin, longestCode - reader.held.size());
@@ -123,14 +185,14 @@ LineOutcome nextLine(LineReader& reader, std::string_view& code) {
         if (reader.held.empty() && newline != nullptr) {
             code = std::string_view(begin, codeLength);
             reader.at += codeLength;
-            if (semicolon != nullptr) return skipComment(reader);
+            if (comment) return skipComment(reader);
             reader.at += 1;
             return LineOutcome::Line;
         }
         reader.held.append(begin, codeLength);
         reader.at += codeLength;
         code = reader.held;
-        if (semicolon != nullptr) return skipComment(reader);
+        if (comment) return skipComment(reader);
         if (newline != nullptr) {
             reader.at += 1;
             return LineOutcome::Line;

@@ -1,7 +1,9 @@
 // Reads a text stream a line at a time, holding only the line's code
-// (what stands before its ";" comment), and that only up to a bound: a
-// comment of any length is read through without being held, code longer
-// than the bound ends the reading. Bytes that no text holds end it too.
+// (what stands before its ";" comment, a ";" in a quoted literal being
+// code), and that only up to a bound: a comment of any length is read
+// through without being held, code longer than the bound ends the
+// reading. Bytes that no text holds end it too, in code; a comment may
+// hold any byte.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +26,17 @@ struct LineReader {
     bool started = false;
     bool endOfStream = false;
     std::string held;  // code that runs past the block
+    // Where the line's code stands so far, for a line read in pieces.
+    char openQuote = 0;      // the quote of the literal open, or 0
+    bool escaped = false;    // a "\\" in a double-quoted literal came last
+    bool afterWord = false;  // a word character came last, so a quote opens no literal
 };
 
 enum class LineOutcome {
     Line,        // code holds the line's code, valid until the next call
     End,         // no line is left
     TooLong,     // the line's code runs past longestCode; code holds its start
-    Binary,      // the line holds a byte that no text holds (NUL or another control character)
+    Binary,      // the line's code holds a byte that no text holds (NUL or another control character)
     ReadFailed,  // readError says why
 };
 
@@ -39,6 +45,6 @@ enum class LineOutcome {
 bool isBinaryByte(unsigned char byte);
 
 // The next line. A UTF-8 byte order mark before the first is skipped.
-// When the first block read holds binary bytes, the line of the first is
-// reported at once, before any line is given.
+// When the first block read holds binary bytes in code, the line of the
+// first is reported at once, before any line is given.
 LineOutcome nextLine(LineReader& reader, std::string_view& code);

@@ -1,16 +1,24 @@
 #include "listen_loop.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "file_watch.h"
 #include "korvelplay_messages.h"
-#include "live_playback.h"
 #include "shown_text.h"
 
 namespace {
+
+void printError(std::FILE* errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void printError(std::FILE* errors, const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    printKorvelplayError(errors, format, values);
+    va_end(values);
+}
 
 // What the new report says that the old did not, and the other way round:
 // the checks that appeared and went away.
@@ -50,16 +58,14 @@ void printChanges(std::FILE* out, const std::string& shownSong, const std::strin
 }  // namespace
 
 int listen(const ListenRequest& request, const Song& first, const std::string& firstReport, std::FILE* console,
-           std::FILE* errors, const std::function<bool(Song& song, std::string& report)>& reread) {
+           std::FILE* errors, const std::function<bool(std::FILE* in, Song& song, std::string& report)>& reread) {
     const std::string shownSong = shownText(request.song, 200);
     FileWatch watch;
     if (request.watch) {
         watch = startFileWatch(request.song);
         if (watch.fd < 0) {
-            const std::string why = std::strerror(errno != 0 ? errno : ENOSYS);
-            std::fputs("korvelplay: error: ", errors);
-            std::fprintf(errors, korvelplayMessage::cantWatch, shownSong.c_str(), why.c_str());
-            std::fputs("\n", errors);
+            const char* why = std::strerror(errno != 0 ? errno : ENOSYS);
+            printError(errors, korvelplayMessage::cantWatch, shownSong.c_str(), why);
             return 1;
         }
         std::fprintf(console, "\nkorvelplay: watching %s; Ctrl-C stops\n", shownSong.c_str());
@@ -70,8 +76,15 @@ int listen(const ListenRequest& request, const Song& first, const std::string& f
     int current = 0;
     std::string report = firstReport;
     const auto reload = [&]() -> const Song* {
+        errno = 0;
+        std::FILE* in = openSavedFile(request.song);
+        if (in == nullptr) {
+            printError(errors, korvelplayMessage::cantRead, shownSong.c_str(),
+                       errno != 0 ? std::strerror(errno) : "not a regular file");
+            return nullptr;
+        }
         std::string now;
-        if (!reread(songs[1 - current], now)) return nullptr;
+        if (!reread(in, songs[1 - current], now)) return nullptr;
         printChanges(console, shownSong, report, now);
         report = now;
         current = 1 - current;
@@ -81,12 +94,10 @@ int listen(const ListenRequest& request, const Song& first, const std::string& f
     if (request.play) {
         const SongChanges changes{[&](int milliseconds) { return fileChanged(watch, milliseconds); }, reload};
         std::string why;
-        const Playback played = playSong(songs[0], request.rate, request.loops, request.listening, errors, why,
+        const Playback played = playSong(*request.sound, songs[0], request.loops, request.listening, errors, why,
                                          request.watch ? &changes : nullptr);
         if (played == Playback::Failed) {
-            std::fputs("korvelplay: error: ", errors);
-            std::fprintf(errors, korvelplayMessage::cantPlay, why.c_str());
-            std::fputs("\n", errors);
+            printError(errors, korvelplayMessage::cantPlay, why.c_str());
             status = 1;
         }
         if (played == Playback::Stopped) status = 130;

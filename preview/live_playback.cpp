@@ -1,9 +1,13 @@
 #include "live_playback.h"
 
+#include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 #include "audio_renderer.h"
 #include "song_timing.h"
@@ -15,9 +19,40 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopAsked = 0;
+// The columns the status line covers on the screen, for the handler that
+// ends the program too, and spaces to clear it with, as many as the widest
+// line the status prints.
+volatile std::sig_atomic_t statusWidth = 0;
+char blanks[512];
 
-void askStop(int) { stopAsked = 1; }
+#ifdef KORVEL_HAVE_PULSE
+volatile std::sig_atomic_t stopAsked = 0;
+volatile std::sig_atomic_t statusFd = -1;  // the status line's stream
+
+// A quarter of a second after Ctrl-C the server has still not let go (it
+// is stopped, or gone quiet): the line is cleared and the program ends
+// here. Nothing is being written by then, so no file is left half made.
+void endAtOnce(int) {
+    const int fd = statusFd, width = statusWidth;
+    if (fd >= 0 && width > 0) {
+        char line[sizeof blanks + 2];
+        line[0] = '\r';
+        std::memcpy(line + 1, blanks, static_cast<std::size_t>(width));
+        line[width + 1] = '\r';
+        const ssize_t written = write(fd, line, static_cast<std::size_t>(width) + 2);
+        (void)written;  // nothing more can be done about a failure here
+    }
+    _exit(130);
+}
+
+void askStop(int) {
+    if (stopAsked != 0) return;
+    stopAsked = 1;
+    itimerval later{};
+    later.it_value.tv_usec = 250000;
+    setitimer(ITIMER_REAL, &later, nullptr);
+}
+#endif
 
 // The row heard at a time, walking the play order as forEachPlayedPattern
 // does, forward only.
@@ -59,39 +94,72 @@ struct RowCursor {
     }
 };
 
-// The status line: where the song is and how far.
+// The status line: where the song is and how far, cut to the width of
+// the terminal, which is asked each time so that a resize is followed.
 struct StatusLine {
     std::FILE* errors;
     bool terminal;
     std::int64_t total;
     std::chrono::steady_clock::time_point shown{};
-    bool printed = false;
+    int width = 0;  // the columns the line on the screen covers
+
+    // The columns a line may take without wrapping: one less than the
+    // terminal's, so that the cursor never passes its edge.
+    int room() const {
+        winsize size{};
+        const int columns = ioctl(fileno(errors), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        return std::min(columns - 1, static_cast<int>(sizeof blanks));
+    }
 
     void show(const RowCursor& at, std::int64_t heard) {
         const auto now = std::chrono::steady_clock::now();
         if (!terminal || at.ended || now - shown < std::chrono::milliseconds(100)) return;
         shown = now;
-        printed = true;
-        std::fprintf(errors, "\rkorvelplay: position %2.2zx, pattern %s, row %2.2zx, %s of %s ", at.position,
-                     patternName(at.pattern()).c_str(), at.row, formatDuration(heard).c_str(),
-                     formatDuration(total).c_str());
+        char text[sizeof blanks + 1];
+        const int length =
+            std::snprintf(text, sizeof text, "korvelplay: position %2.2zx, pattern %s, row %2.2zx, %s of %s",
+                          at.position, patternName(at.pattern()).c_str(), at.row, formatDuration(heard).c_str(),
+                          formatDuration(total).c_str());
+        const int columns = room();
+        const int fits = std::min(std::max(length, 0), columns);
+        // Spaces over what a longer line before left, as far as it fits.
+        const int cover = std::max(fits, std::min(width, columns));
+        std::fprintf(errors, "\r%.*s%.*s", fits, text, cover - fits, blanks);
         std::fflush(errors);
+        width = cover;
+        statusWidth = width;
     }
     void clear() {
-        if (printed) std::fprintf(errors, "\r%70s\r", "");
+        if (width > 0) std::fprintf(errors, "\r%.*s\r", std::min(width, room()), blanks);
         std::fflush(errors);
-        printed = false;
+        width = 0;
+        statusWidth = 0;
     }
 };
 
 }  // namespace
 
-Playback playSong(const Song& song, int rate, int loops, const Listening& listening, std::FILE* errors,
-                  std::string& error, const SongChanges* changes) {
+#ifdef KORVEL_HAVE_PULSE
+struct SoundStream {
+    pa_simple* server;
+    int rate;
+};
+#else
+struct SoundStream {};
+#endif
+
+void SoundStreamClose::operator()(SoundStream* stream) const {
+#ifdef KORVEL_HAVE_PULSE
+    pa_simple_free(stream->server);
+#endif
+    delete stream;
+}
+
+OpenSoundStream openSoundStream(int rate, std::string& error) {
 #ifndef KORVEL_HAVE_PULSE
-    (void)song, (void)rate, (void)loops, (void)listening, (void)errors, (void)changes;
+    (void)rate;
     error = "this korvelplay is built without PulseAudio";
-    return Playback::Failed;
+    return nullptr;
 #else
     const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 1};
     // About a tenth of a second held by the server: what Ctrl-C cuts and
@@ -107,12 +175,32 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
         pa_simple_new(nullptr, "korvelplay", PA_STREAM_PLAYBACK, nullptr, "song", &format, nullptr, &buffer, &reason);
     if (server == nullptr) {
         error = pa_strerror(reason);
-        return Playback::Failed;
+        return nullptr;
     }
+    return OpenSoundStream(new SoundStream{server, rate});
+#endif
+}
+
+Playback playSong(SoundStream& stream, const Song& song, int loops, const Listening& listening, std::FILE* errors,
+                  std::string& error, const SongChanges* changes) {
+#ifndef KORVEL_HAVE_PULSE
+    (void)stream, (void)song, (void)loops, (void)listening, (void)errors, (void)changes;
+    error = "this korvelplay is built without PulseAudio";
+    return Playback::Failed;
+#else
+    pa_simple* const server = stream.server;
+    const int rate = stream.rate;
+    int reason = 0;
+    std::memset(blanks, ' ', sizeof blanks);
+    statusFd = fileno(errors);
+    statusWidth = 0;
     stopAsked = 0;
-    struct sigaction stop {}, oldInterrupt{}, oldTerminate{};
+    struct sigaction stop {}, end{}, oldInterrupt{}, oldTerminate{}, oldAlarm{};
     stop.sa_handler = askStop;
     sigemptyset(&stop.sa_mask);
+    end.sa_handler = endAtOnce;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGALRM, &end, &oldAlarm);
     sigaction(SIGINT, &stop, &oldInterrupt);
     sigaction(SIGTERM, &stop, &oldTerminate);
 
@@ -174,10 +262,17 @@ Playback playSong(const Song& song, int rate, int loops, const Listening& listen
         error = pa_strerror(reason);
         result = Playback::Failed;
     }
-    pa_simple_free(server);
-    if (stopAsked != 0) result = Playback::Stopped;
+    if (stopAsked != 0) {
+        // The program is on its way out: the quarter of a second runs on
+        // over the stream's closing, which waits for the server too.
+        return Playback::Stopped;
+    }
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGTERM, &oldTerminate, nullptr);
+    const itimerval never{};
+    setitimer(ITIMER_REAL, &never, nullptr);
+    sigaction(SIGALRM, &oldAlarm, nullptr);
+    statusFd = -1;
     return result;
 #endif
 }

@@ -28,8 +28,12 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         orderNumbers.push_back(pattern);
         if (loopStart) song.loopPosition = static_cast<std::size_t>(position);
     };
-    receiver.pattern = [&](int pattern, std::uint16_t tempoWord, const SongSourceRow* rows, std::size_t count) {
-        SongPattern& added = song.patterns.emplace_back(SongPattern{patternLabel(pattern), tempoWord, {}});
+    receiver.pattern = [&](int pattern, std::int32_t tempoWord, const SongSourceRow* rows, std::size_t count) {
+        // A word past 16 bits is written as it is, which pasmo refuses; the
+        // song plays its low 16 bits.
+        if (tempoWord < 0 || tempoWord > 0xFFFF) song.wideTempoWords.push_back({song.patterns.size(), tempoWord});
+        SongPattern& added =
+            song.patterns.emplace_back(SongPattern{patternLabel(pattern), static_cast<std::uint16_t>(tempoWord), {}});
         added.rows.reserve(count);
         for (std::size_t r = 0; r < count; ++r) {
             SongRow row{rows[r].drum != 0, rows[r].drum, {}};

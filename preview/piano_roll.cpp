@@ -27,7 +27,8 @@ const char* const drumKeys[drumCount] = {"C-4", "D-4", "E-4", "F-4", "G-4", "A-4
 
 // Each row the pass plays, in order: its order position, its pattern, its
 // row (for a pattern without rows, its one silent row, with no SongRow)
-// and its start. Gives the pass's length.
+// and its start; the walk stops where visit gives false. Gives the time
+// the walk reached: the pass's length when it went through.
 template <typename Visit>
 std::int64_t forEachPlayedRow(const Song& song, std::size_t from, Visit&& visit) {
     std::int64_t time = 0;
@@ -36,7 +37,8 @@ std::int64_t forEachPlayedRow(const Song& song, std::size_t from, Visit&& visit)
         [&](std::size_t position, const SongPattern& pattern) {
             const std::int64_t row = rowUnits(pattern.tempoWord);
             for (std::size_t r = 0; r < playedRows(pattern); ++r, time += row)
-                visit(position, pattern, r, time, r < pattern.rows.size() ? &pattern.rows[r] : nullptr);
+                if (!visit(position, pattern, r, time, r < pattern.rows.size() ? &pattern.rows[r] : nullptr))
+                    return false;
             return true;
         },
         from);
@@ -80,85 +82,76 @@ struct Held {
     std::size_t row = 0;
 };
 
-}  // namespace
+// Where a page's parts lie: its time scale and the heights of its bands.
+struct PageGeometry {
+    RollPage page;
+    int lowest, highest;
+    double scale, rollWidth, width, legendTop, positionsTop, top, rollHeight, drumsTop, axisTop, height;
 
-std::vector<RollPage> pianoRollPages(const Song& song, const Listening& listening) {
-    std::vector<RollPage> pages{{0, 0}};
-    long elements = 0;
-    std::array<std::uint8_t, toneChannels> held{};
-    const std::int64_t total = forEachPlayedRow(
-        song, listening.from,
-        [&](std::size_t, const SongPattern& pattern, std::size_t, std::int64_t time, const SongRow* row) {
-            long added = row != nullptr && row->hasDrum ? 1 : 0;
-            for (std::size_t c = 0; c < toneChannels; ++c) {
-                if (valueOf(row, c) != held[c] && valueOf(row, c) != 0) ++added;
-                held[c] = valueOf(row, c);
-            }
-            const std::int64_t end = time + rowUnits(pattern.tempoWord);
-            if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
-                pages.back().end = time;
-                pages.push_back({time, 0});
-                elements = 0;
-                // The notes held into a new page are drawn on it again.
-                for (std::size_t c = 0; c < toneChannels; ++c) added += held[c] != 0 ? 1 : 0;
-            }
-            elements += added;
-        });
-    pages.back().end = total;
-    return pages;
+    double x(std::int64_t units) const {
+        return left + static_cast<double>(units - page.start) / timeUnitsPerSecond * scale;
+    }
+    double y(int pitch) const { return top + (highest - pitch) * semitoneHeight; }
+};
+
+// Pixels a second across a page: a short page is stretched to the shortest roll.
+double scaleOf(const RollPage& page) {
+    const double seconds = static_cast<double>(page.end - page.start) / timeUnitsPerSecond;
+    return seconds > 0 && seconds * perSecond < shortestRoll ? shortestRoll / seconds : perSecond;
 }
 
-void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening, const std::vector<RollPage>& pages,
-                    std::size_t index) {
-    const RollPage page = pages[index];
-    int lowest = 200, highest = 0;
-    forEachPlayedRow(song, listening.from, [&](std::size_t, const SongPattern&, std::size_t, std::int64_t, const SongRow* row) {
-        for (std::size_t c = 0; c < toneChannels; ++c)
-            if (valueOf(row, c) != 0) {
-                lowest = std::min(lowest, notePitch(valueOf(row, c)));
-                highest = std::max(highest, notePitch(valueOf(row, c)));
-            }
-    });
-    if (highest < lowest) lowest = highest = 60;
-    lowest -= lowest % 12;  // whole octaves, each named at its C
-    highest += 11 - highest % 12;
+PageGeometry geometryOf(const RollLayout& layout, std::size_t index) {
+    PageGeometry g{};
+    g.page = layout.pages[index];
+    g.lowest = layout.lowest;
+    g.highest = layout.highest;
+    const double seconds = static_cast<double>(g.page.end - g.page.start) / timeUnitsPerSecond;
+    g.scale = scaleOf(g.page);
+    g.rollWidth = std::max(seconds * g.scale, shortestRoll);
+    g.width = left + g.rollWidth + right;
+    g.legendTop = headingHeight;
+    g.positionsTop = g.legendTop + legendHeight;
+    g.top = g.positionsTop + positionsHeight;
+    g.rollHeight = (g.highest - g.lowest + 1) * semitoneHeight;
+    g.drumsTop = g.top + g.rollHeight + 4;
+    g.axisTop = g.drumsTop + drumCount * drumLaneHeight + 2;
+    g.height = g.axisTop + axisHeight;
+    return g;
+}
 
-    const double seconds = static_cast<double>(page.end - page.start) / timeUnitsPerSecond;
-    const double scale = seconds > 0 && seconds * perSecond < shortestRoll ? shortestRoll / seconds : perSecond;
-    const double rollWidth = std::max(seconds * scale, shortestRoll);
-    const double width = left + rollWidth + right;
-    const double legendTop = headingHeight, positionsTop = legendTop + legendHeight;
-    const double top = positionsTop + positionsHeight;
-    const double rollHeight = (highest - lowest + 1) * semitoneHeight;
-    const double drumsTop = top + rollHeight + 4;
-    const double axisTop = drumsTop + drumCount * drumLaneHeight + 2;
-    const double height = axisTop + axisHeight;
-    const auto x = [&](std::int64_t units) {
-        return left + static_cast<double>(units - page.start) / timeUnitsPerSecond * scale;
-    };
-    const auto y = [&](int pitch) { return top + (highest - pitch) * semitoneHeight; };
-    const auto colour = [&](unsigned part, const char* own) { return heard(listening, part) ? own : silencedColour; };
+RollAxis axisOf(const PageGeometry& g) {
+    return {left, g.scale, static_cast<double>(g.page.start) / timeUnitsPerSecond,
+            static_cast<double>(g.page.end) / timeUnitsPerSecond};
+}
 
+const char* colourOf(const Listening& listening, unsigned part, const char* own) {
+    return heard(listening, part) ? own : silencedColour;
+}
+
+// Everything of a page before its positions, notes and drums: the root
+// with its time axis, the heading, the legend, the pitch and drum lanes
+// and the axis; it opens the group the rest goes into.
+void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& listening, std::size_t index,
+                   std::size_t pageCount) {
+    const RollPage page = g.page;
+    const RollAxis axis = axisOf(g);
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    // The time axis in the root's attributes, for a program that maps a
-    // point of the picture to a time: x = left + (seconds - start) * scale.
     std::fprintf(out,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
                  "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
-                 width, height, width, height, left, scale, static_cast<double>(page.start) / timeUnitsPerSecond,
-                 static_cast<double>(page.end) / timeUnitsPerSecond);
+                 g.width, g.height, g.width, g.height, axis.left, axis.scale, axis.start, axis.end);
     std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
     std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
     std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
-                 pages.size(), formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
+                 pageCount, formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
                  listening.from == 0 ? "" : (", from position " + hex2(listening.from)).c_str());
 
     // The legend: each channel's colour, each drum's lane, the marks.
     double at = 4;
-    const double legendText = legendTop + 14;
+    const double legendText = g.legendTop + 14;
     for (std::size_t c = 0; c < toneChannels; ++c) {
         std::fprintf(out, "<g class=\"legend\"><rect x=\"%.0f\" y=\"%.0f\" width=\"12\" height=\"12\" fill=\"%s\"/>", at,
-                     legendTop + 4, colour(1u << c, channelColours[c]));
+                     g.legendTop + 4, colourOf(listening, 1u << c, channelColours[c]));
         std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">%zu%s</text></g>\n", at + 15, legendText, c + 1,
                      heard(listening, 1u << c) ? "" : " (silent)");
         at += heard(listening, 1u << c) ? 34 : 88;
@@ -170,22 +163,22 @@ void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening
                  at + 4, legendText, legendText + 18, heard(listening, drumsBit) ? "" : " (silent)");
 
     // Pitch: a band for each black key, every C named, and the drum lanes.
-    for (int pitch = lowest; pitch <= highest; ++pitch) {
+    for (int pitch = g.lowest; pitch <= g.highest; ++pitch) {
         const int key = pitch % 12;
         if (key == 1 || key == 3 || key == 6 || key == 8 || key == 10)
-            std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f0f0f0\"/>\n", left, y(pitch),
-                         rollWidth, semitoneHeight);
+            std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f0f0f0\"/>\n", left,
+                         g.y(pitch), g.rollWidth, semitoneHeight);
         if (key == 0) {
             std::fprintf(out, "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#d0d0d0\" stroke-width=\"1\"/>\n",
-                         left, y(pitch) + semitoneHeight, left + rollWidth, y(pitch) + semitoneHeight);
-            std::fprintf(out, "<text x=\"4\" y=\"%.0f\">%s</text>\n", y(pitch) + semitoneHeight, pitchName(pitch).c_str());
+                         left, g.y(pitch) + semitoneHeight, left + g.rollWidth, g.y(pitch) + semitoneHeight);
+            std::fprintf(out, "<text x=\"4\" y=\"%.0f\">%s</text>\n", g.y(pitch) + semitoneHeight, pitchName(pitch).c_str());
         }
     }
     for (int d = 0; d < drumCount; ++d) {
-        const double laneTop = drumsTop + d * drumLaneHeight;
+        const double laneTop = g.drumsTop + d * drumLaneHeight;
         if (d % 2 == 0)
-            std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f4f4f4\"/>\n", left, laneTop,
-                         rollWidth, drumLaneHeight);
+            std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f4f4f4\"/>\n", left,
+                         laneTop, g.rollWidth, drumLaneHeight);
         std::fprintf(out, "<text x=\"4\" y=\"%.0f\" font-size=\"11\">drum %s</text>\n", laneTop + drumLaneHeight - 2,
                      drumKeys[d]);
     }
@@ -194,29 +187,97 @@ void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening
     static const int steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
     int step = steps[sizeof steps / sizeof steps[0] - 1];
     for (const int s : steps)
-        if (s * scale >= 90) {
+        if (s * g.scale >= 90) {
             step = s;
             break;
         }
     const std::int64_t stepUnits = step * timeUnitsPerSecond;
     for (std::int64_t tick = (page.start + stepUnits - 1) / stepUnits * stepUnits; tick <= page.end; tick += stepUnits) {
         std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#888888\" stroke-width=\"1\"/>\n",
-                     x(tick), axisTop, x(tick), axisTop + 6);
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", x(tick), axisTop + 20,
+                     g.x(tick), g.axisTop, g.x(tick), g.axisTop + 6);
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", g.x(tick), g.axisTop + 20,
                      minutesSeconds(tick / timeUnitsPerSecond).c_str());
     }
     std::fprintf(out, "</g>\n");
+    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"11\">\n");
+}
 
-    // The order positions, the notes, the drums and the misread rows, in
-    // one walk through the pass.
+}  // namespace
+
+RollAxis rollAxisOf(const RollLayout& layout, std::size_t page) { return axisOf(geometryOf(layout, page)); }
+
+RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::size_t maxPages) {
+    RollLayout layout;
+    std::vector<RollPage>& pages = layout.pages;
+    pages.push_back({0, 0});
+    long elements = 0;
+    int lowest = 200, highest = 0;
+    std::array<std::uint8_t, toneChannels> held{};
+    const std::int64_t total = forEachPlayedRow(
+        song, listening.from,
+        [&](std::size_t, const SongPattern& pattern, std::size_t, std::int64_t time, const SongRow* row) {
+            long added = row != nullptr && row->hasDrum ? 1 : 0;
+            for (std::size_t c = 0; c < toneChannels; ++c) {
+                const std::uint8_t value = valueOf(row, c);
+                if (value != 0) {
+                    lowest = std::min(lowest, notePitch(value));
+                    highest = std::max(highest, notePitch(value));
+                }
+                if (value != held[c] && value != 0) ++added;
+                held[c] = value;
+            }
+            const std::int64_t end = time + rowUnits(pattern.tempoWord);
+            if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
+                pages.back().end = time;
+                if (pages.size() == maxPages) {
+                    pages.push_back({time, time});
+                    layout.complete = false;
+                    return false;
+                }
+                pages.push_back({time, 0});
+                elements = 0;
+                // The notes held into a new page are drawn on it again.
+                for (std::size_t c = 0; c < toneChannels; ++c) added += held[c] != 0 ? 1 : 0;
+            }
+            elements += added;
+            return true;
+        });
+    if (layout.complete) pages.back().end = total;
+    if (highest < lowest) lowest = highest = 60;
+    layout.lowest = lowest - lowest % 12;  // whole octaves, each named at its C
+    layout.highest = highest + 11 - highest % 12;
+    return layout;
+}
+
+bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayout& layout,
+                   const std::function<std::FILE*(std::size_t page)>& begin,
+                   const std::function<bool(std::size_t page, std::FILE* out)>& end) {
+    const std::vector<RollPage>& pages = layout.pages;
     std::set<std::pair<const SongPattern*, std::size_t>> misread;
     for (const MisreadRow& row : misreadRows(song))
         misread.insert({&song.patterns[row.pattern], static_cast<std::size_t>(row.row)});
+
+    // The page being drawn: its number, its stream (null when left out),
+    // its geometry, and where its last position label ends.
+    std::size_t index = 0;
+    std::FILE* out = nullptr;
+    PageGeometry g{};
+    double labelEnd = 0;
+    const auto beginPage = [&](std::size_t k) {
+        index = k;
+        g = geometryOf(layout, k);
+        labelEnd = 0;
+        out = begin(k);
+        if (out != nullptr) writePageHead(out, g, listening, k, pages.size());
+    };
+
     std::array<Held, toneChannels> held{};
-    const auto endNote = [&](std::size_t channel, std::int64_t until) {
+    // Draws the part of the note channel holds until then that lies on the
+    // page.
+    const auto drawNote = [&](std::size_t channel, std::int64_t until) {
         const Held& note = held[channel];
-        if (note.value == 0 || until <= page.start || note.since >= page.end) return;
-        const std::int64_t from = std::max(note.since, page.start), to = std::min(until, page.end);
+        if (out == nullptr || note.value == 0 || until <= g.page.start || note.since >= g.page.end) return;
+        const std::int64_t from = std::max(note.since, g.page.start), to = std::min(until, g.page.end);
         const int pitch = notePitch(note.value);
         // The tooltip names the pitch the player plays, which is lower for values below 16.
         const int played = notePitch(playedValue(note.value));
@@ -224,60 +285,78 @@ void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening
         std::fprintf(out,
                      "<rect class=\"note\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
                      "<title>%s #%2.2x, channel %zu%s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
-                     x(from), y(pitch) + 1, std::max(x(to) - x(from), 0.5), semitoneHeight - 2,
-                     colour(1u << channel, channelColours[channel]), name.c_str(), note.value, channel + 1,
-                     heard(listening, 1u << channel) ? "" : " (silent)", escaped(patternName(*note.pattern)).c_str(),
-                     note.row, note.position, formatDuration(note.since).c_str());
+                     g.x(from), g.y(pitch) + 1, std::max(g.x(to) - g.x(from), 0.5), semitoneHeight - 2,
+                     colourOf(listening, 1u << channel, channelColours[channel]), name.c_str(), note.value,
+                     channel + 1, heard(listening, 1u << channel) ? "" : " (silent)",
+                     escaped(patternName(*note.pattern)).c_str(), note.row, note.position,
+                     formatDuration(note.since).c_str());
     };
-    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"11\">\n");
-    double labelEnd = 0;
+    // Draws the notes held to the page's end and closes it.
+    const auto endPage = [&](std::int64_t until) {
+        for (std::size_t c = 0; c < toneChannels; ++c) drawNote(c, until);
+        if (out != nullptr) std::fprintf(out, "</g>\n</svg>\n");
+        return end(index, out);
+    };
+
+    beginPage(0);
+    bool going = true;
     bool looped = false;
     const std::int64_t total = forEachPlayedRow(
         song, listening.from,
         [&](std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time, const SongRow* row) {
-            const bool inPage = time >= page.start && time < page.end;
-            if (r == 0 && inPage) {
+            if (time >= g.page.end && index + 1 < pages.size()) {
+                if (!endPage(g.page.end)) return going = false;
+                beginPage(index + 1);
+            }
+            if (r == 0 && out != nullptr) {
                 const bool loop = position == song.loopPosition && !looped;
                 const std::string place = hex2(position) + "/" + escaped(patternName(pattern));
                 std::fprintf(out,
                              "<line x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"%s\">"
                              "<title>position %s, pattern %s%s, %s</title></line>\n",
-                             x(time), positionsTop + (loop ? 2 : 18), x(time), drumsTop + drumCount * drumLaneHeight,
+                             g.x(time), g.positionsTop + (loop ? 2 : 18), g.x(time), g.drumsTop + drumCount * drumLaneHeight,
                              loop ? "#1a8a1a" : "#a0a0a0", loop ? "2" : "0.5", hex2(position).c_str(),
                              escaped(patternName(pattern)).c_str(), loop ? ", the loop start" : "",
                              formatDuration(time).c_str());
                 if (loop)
-                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#1a8a1a\">loop</text>\n", x(time) + 3,
-                                 positionsTop + 12);
+                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#1a8a1a\">loop</text>\n", g.x(time) + 3,
+                                 g.positionsTop + 12);
                 // A label where the last one leaves room for it.
-                if (x(time) >= labelEnd) {
-                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#555555\">%s</text>\n", x(time) + 2,
-                                 positionsTop + 30, place.c_str());
-                    labelEnd = x(time) + 8.0 * static_cast<double>(place.size()) + 6;
+                if (g.x(time) >= labelEnd) {
+                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#555555\">%s</text>\n", g.x(time) + 2,
+                                 g.positionsTop + 30, place.c_str());
+                    labelEnd = g.x(time) + 8.0 * static_cast<double>(place.size()) + 6;
                 }
             }
             if (r == 0 && position == song.loopPosition) looped = true;
             for (std::size_t c = 0; c < toneChannels; ++c) {
                 if (valueOf(row, c) == held[c].value) continue;
-                endNote(c, time);
+                drawNote(c, time);
                 held[c] = {valueOf(row, c), time, position, &pattern, r};
             }
-            if (!inPage || row == nullptr) return;
+            if (out == nullptr || row == nullptr) return true;
             const int drum = row->hasDrum ? drumIndex(*song.edition, row->drum) : -1;
             if (drum >= 0)
                 std::fprintf(out,
                              "<rect class=\"drum\" x=\"%.2f\" y=\"%.0f\" width=\"3\" height=\"%.0f\" fill=\"%s\">"
                              "<title>drum %s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
-                             x(time), drumsTop + drum * drumLaneHeight + 1, drumLaneHeight - 2,
+                             g.x(time), g.drumsTop + drum * drumLaneHeight + 1, drumLaneHeight - 2,
                              heard(listening, drumsBit) ? "#333333" : silencedColour, drumKeys[drum],
                              escaped(patternName(pattern)).c_str(), r, position, formatDuration(time).c_str());
             if (misread.count({&pattern, r}) != 0)
                 std::fprintf(out,
                              "<line class=\"misread\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"#d40000\" "
                              "stroke-width=\"2\"><title>misread: pattern %s row %2.2zx, position %2.2zx, %s</title></line>\n",
-                             x(time), top, x(time), top + rollHeight, escaped(patternName(pattern)).c_str(), r, position,
-                             formatDuration(time).c_str());
+                             g.x(time), g.top, g.x(time), g.top + g.rollHeight, escaped(patternName(pattern)).c_str(), r,
+                             position, formatDuration(time).c_str());
+            return true;
         });
-    for (std::size_t c = 0; c < toneChannels; ++c) endNote(c, total);
-    std::fprintf(out, "</g>\n</svg>\n");
+    return going && endPage(total);
+}
+
+void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening, const RollLayout& layout,
+                    std::size_t index) {
+    drawPianoRoll(
+        song, listening, layout, [&](std::size_t page) { return page == index ? out : nullptr; },
+        [&](std::size_t page, std::FILE*) { return page < index; });
 }

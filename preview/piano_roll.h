@@ -9,21 +9,54 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
 #include "listening.h"
 #include "song.h"
 
+#include <functional>
+
 // A page: the time from the pass's start to its first row, and to its end.
 struct RollPage {
     std::int64_t start, end;  // units of 1/560000 s
 };
 
-// The pages of the pass from the listening's first position: each starts
-// at a row and ends where the next starts; a song without rows has one.
-std::vector<RollPage> pianoRollPages(const Song& song, const Listening& listening = {});
+// What the drawing needs before it starts: the pages of the pass from the
+// listening's first position, each starting at a row and ending where the
+// next starts (a song without rows has one), and the pitches the roll
+// spans, in whole octaves. One walk through the pass gives it; a walk that
+// finds more than maxPages stops there, with maxPages + 1 pages and
+// complete false.
+struct RollLayout {
+    std::vector<RollPage> pages;
+    int lowest = 60, highest = 71;
+    bool complete = true;
+};
 
-// Draws page index of pages, whose number and count its heading gives.
-void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening, const std::vector<RollPage>& pages,
+RollLayout layOutPianoRoll(const Song& song, const Listening& listening = {}, std::size_t maxPages = SIZE_MAX);
+
+// Where a page's times lie across it, in pixels of its picture from its
+// left edge: x = left + (seconds - start) * scale, from start to end. The
+// picture's root states them as data-left, data-scale, data-start and
+// data-end, for a program that maps a point of it to a time; the page asks
+// the core for them.
+struct RollAxis {
+    double left, scale, start, end;
+};
+
+RollAxis rollAxisOf(const RollLayout& layout, std::size_t page);
+
+// Draws the pages in one walk through the pass. When the walk reaches page
+// k it asks begin(k) for the page's stream, where null leaves the page out;
+// once the page is drawn it hands the stream to end(k, stream). Gives false
+// as soon as end gives false, with the later pages not begun.
+bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayout& layout,
+                   const std::function<std::FILE*(std::size_t page)>& begin,
+                   const std::function<bool(std::size_t page, std::FILE* out)>& end);
+
+// Draws page index alone, whose number and count its heading gives; the
+// walk stops at the page's end.
+void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening, const RollLayout& layout,
                     std::size_t index);

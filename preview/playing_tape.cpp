@@ -97,6 +97,13 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_
         return refused("order position " + std::string(position) + " names " + song.undefinedLabels[missing.label] +
                        ", a pattern the song does not define: pasmo would refuse to assemble it");
     }
+    if (!song.wideTempoWords.empty()) {
+        const WideTempoWord& wide = song.wideTempoWords.front();
+        char word[16];
+        std::snprintf(word, sizeof word, "#%04x", static_cast<std::uint32_t>(wide.word));
+        return refused("pattern " + patternName(song.patterns[wide.pattern]) + " has the tempo word " + word +
+                       ", which passes 65535: pasmo would refuse to assemble it");
+    }
     // After the player where it fits, else just below the origin.
     const std::uint64_t size = songDataSize(song);
     const std::uint64_t end = origin + player.size() + size;

@@ -32,6 +32,13 @@ struct MissingEntry {
 // What an order position plays: an index into Song::patterns, or noPattern.
 constexpr std::uint32_t noPattern = 0xFFFFFFFFu;
 
+// A pattern whose tempo word, as the converter writes it, passes 16 bits
+// (a module's header can give one): pasmo refuses to assemble it.
+struct WideTempoWord {
+    std::size_t pattern;  // into Song::patterns
+    std::int32_t word;
+};
+
 struct Song {
     const EditionProfile* edition;  // never null
     std::vector<std::uint32_t> order;
@@ -39,6 +46,7 @@ struct Song {
     std::vector<SongPattern> patterns;  // in the order the source defines them
     std::vector<MissingEntry> missingEntries;  // in position order
     std::vector<std::string> undefinedLabels;  // each name once
+    std::vector<WideTempoWord> wideTempoWords;  // in pattern order
 };
 
 // The pattern's name in messages and drawings: its label without ".p",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line_reader.h"
+#include "pasmo_tokens.h"
 #include "shown_text.h"
 
 namespace {
@@ -43,25 +44,29 @@ unsigned digitValue(char c) { return digitValues[static_cast<unsigned char>(c)];
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The characters of a label as pasmo takes them.
-bool isLabelStart(char c) { return isLetter(c) || c == '_' || c == '.' || c == '?' || c == '@'; }
-
-bool isLabelCharacter(char c) { return isLabelStart(c) || (c >= '0' && c <= '9') || c == '$'; }
-
 bool isLabel(View text) {
-    if (text.empty() || !isLabelStart(text[0])) return false;
+    if (text.empty() || !isWordStart(text[0])) return false;
     for (const char c : text)
-        if (!isLabelCharacter(c)) return false;
+        if (!isWordCharacter(c)) return false;
     return true;
 }
 
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// "dw" or "db" in any case.
-bool isDirective(View word) {
-    return word.size() == 2 && lowered(word[0]) == 'd' && (lowered(word[1]) == 'w' || lowered(word[1]) == 'b');
+bool isWord(View word, View lower) {
+    if (word.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lowered(word[i]) != lower[i]) return false;
+    return true;
+}
+
+enum class Data { None, Bytes, Words };
+
+// db and its synonyms defb and defm, dw and defw, in any case.
+Data dataDirective(View word) {
+    if (isWord(word, "db") || isWord(word, "defb") || isWord(word, "defm")) return Data::Bytes;
+    if (isWord(word, "dw") || isWord(word, "defw")) return Data::Words;
+    return Data::None;
 }
 
 View trimmed(View text) {
@@ -85,31 +90,9 @@ std::string withCommas(std::uint64_t value) {
     return digits;
 }
 
-// A number as pasmo reads it: #ff, $ff, 0xff, 0ffh (a digit first) or
-// decimal; -1 for none. Values past 2^32 read as 2^32: they fit nothing.
-std::int64_t numberOf(View text) {
-    unsigned base = 10;
-    if (text.size() > 1 && (text[0] == '#' || text[0] == '$')) {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H') && digitValue(text[0]) < 10) {
-        base = 16;
-        text.remove_suffix(1);
-    }
-    if (text.empty()) return -1;
-    constexpr std::uint64_t tooLarge = 1ull << 32;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        const unsigned digit = digitValue(c);
-        if (digit >= base) return -1;
-        value = value * base + digit;
-        if (value > tooLarge) value = tooLarge;
-    }
-    return static_cast<std::int64_t>(value);
-}
+// What an operand that is no number was found to be, for a message:
+// an expression, or the operand itself.
+std::string notANumber(View operand) { return (isExpression(operand) ? "an expression: " : "") + quoted(operand); }
 
 // The pattern number of a label exactly as xm2korvel writes it: ".p",
 // then the number in lower-case hex, two digits at least and no zero
@@ -161,52 +144,75 @@ bool readWrittenRow(View line, SongRow& row) {
 struct Statement {
     View text;       // the code without the spaces around it
     View label;      // empty when the line defines none
-    View directive;  // "dw" or "db" as written; empty when the line has none
+    View directive;  // db, dw or a synonym as written; empty when the line has none
+    bool words;      // the directive is dw or defw
     std::size_t operandCount;
     std::array<View, 10> operands;  // the first ten, each without the spaces around it
 };
 
-// False for a line that is no label, dw or db statement.
-bool cutStatement(View code, Statement& statement) {
+// The first comma in text that stands outside quoted literals, or npos.
+std::size_t commaIn(View text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == ',') return at;
+        if ((text[at] == '\'' || text[at] == '"') && (at == 0 || !isWordCharacter(text[at - 1])))
+            at = literalEnd(text, at) - 1;
+    }
+    return View::npos;
+}
+
+enum class Cut { Statement, Other, Definition };
+
+// A line's code as a label, a data directive and its operands; Other for
+// any other line, and Definition for a label that equ or defl defines
+// (the word is left in statement.directive).
+Cut cutStatement(View code, Statement& statement) {
     const View text = trimmed(code);
     statement.text = text;
     statement.label = statement.directive = {};
+    statement.words = false;
     statement.operandCount = 0;
     std::size_t at = 0;
     const auto word = [&text, &at] {
         const std::size_t start = at;
-        if (at < text.size() && isLabelStart(text[at]))
-            while (++at < text.size() && isLabelCharacter(text[at])) {
+        if (at < text.size() && isWordStart(text[at]))
+            while (++at < text.size() && isWordCharacter(text[at])) {
             }
         return text.substr(start, at - start);
     };
     const auto skipSpaces = [&text, &at] {
         while (at < text.size() && isSpace(text[at])) ++at;
     };
-    if (text.empty()) return true;
+    if (text.empty()) return Cut::Statement;
     View first = word();
-    if (first.empty()) return false;
-    if (!isDirective(first)) {
+    if (first.empty()) return Cut::Other;
+    Data data = dataDirective(first);
+    if (data == Data::None) {
         statement.label = first;
         skipSpaces();
         if (at < text.size() && text[at] == ':') {
             ++at;
             skipSpaces();
         }
-        if (at == text.size()) return true;
+        if (at == text.size()) return Cut::Statement;
         first = word();
-        if (!isDirective(first)) return false;
+        data = dataDirective(first);
+        if (data == Data::None) {
+            if (!isWord(first, "equ") && !isWord(first, "defl")) return Cut::Other;
+            statement.directive = first;
+            return Cut::Definition;
+        }
     }
     statement.directive = first;
-    if (at < text.size() && !isSpace(text[at])) return false;
+    statement.words = data == Data::Words;
+    if (at < text.size() && !isSpace(text[at])) return Cut::Other;
     View operands = trimmed(text.substr(at));
-    if (operands.empty()) return true;
+    if (operands.empty()) return Cut::Statement;
     for (;;) {
-        const std::size_t comma = operands.find(',');
+        const std::size_t comma = commaIn(operands);
         if (statement.operandCount < statement.operands.size())
             statement.operands[statement.operandCount] = trimmed(operands.substr(0, comma));
         ++statement.operandCount;
-        if (comma == View::npos) return true;
+        if (comma == View::npos) return Cut::Statement;
         operands.remove_prefix(comma + 1);
     }
 }
@@ -243,6 +249,11 @@ struct Parser {
     // The pattern being read, kept apart until its end marker.
     std::uint16_t openTempo = 0;
     std::vector<SongRow> openRows;
+    // A label among a pattern's rows, refused on what follows it: rows
+    // (pasmo takes a label there, the song data has no place for one) or
+    // anything else (the pattern lacks its end marker).
+    std::string rowLabel;
+    std::uint64_t rowLabelLine = 0;
 
     bool fail(const std::string& expected) {
         error = name + ":" + std::to_string(reader.lineNumber) + ": " + expected;
@@ -304,8 +315,36 @@ bool openPattern(Parser& parser, View label) {
     return true;
 }
 
-bool takeLabel(Parser& parser, View label) {
+// What a label line may be where the parser stands.
+const char* labelExpected(Expect expect) {
+    switch (expect) {
+    case Expect::Module: return "the label \"module\"";
+    case Expect::Order: return "an order entry \"dw LABEL\" or the label \".loop\"";
+    case Expect::LoopWord: return "\"dw .loop\" after the order list's \"dw 0\"";
+    case Expect::PatternLabel: return "a pattern label or the end of the file";
+    case Expect::TempoWord: return "the pattern's tempo word \"dw N\"";
+    case Expect::Row: break;
+    }
+    return "a row or the end-of-pattern marker";
+}
+
+// A label that pasmo reads as another word, where a label stands.
+bool failReserved(Parser& parser, const std::string& expected, View label) {
+    return parser.fail(expected + ", found the " + wordKindName(reservedWord(label)) + " " + quoted(label));
+}
+
+// The label among rows, refused now that what follows it is known:
+// rows is true when that is a row or an end marker.
+bool failRowLabel(Parser& parser, bool rows) {
+    parser.reader.lineNumber = parser.rowLabelLine;
+    return parser.fail(std::string(labelExpected(Expect::Row)) + ", found " +
+                       (rows ? "a label inside the pattern: " : "the label ") + quoted(parser.rowLabel));
+}
+
+bool takeLabel(Parser& parser, const Statement& statement) {
+    const View label = statement.label;
     if (!checkLabelLength(parser, label)) return false;
+    if (reservedWord(label) != WordKind::None) return failReserved(parser, labelExpected(parser.expect), label);
     const auto found = [label] { return ", found the label " + quoted(label); };
     switch (parser.expect) {
     case Expect::Module:
@@ -329,7 +368,10 @@ bool takeLabel(Parser& parser, View label) {
     case Expect::Row:
         break;
     }
-    return parser.fail("a row or the end-of-pattern marker" + found());
+    parser.rowLabel.assign(label.data(), label.size());
+    parser.rowLabelLine = parser.reader.lineNumber;
+    if (statement.directive.empty()) return true;
+    return failRowLabel(parser, !statement.words);
 }
 
 bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
@@ -342,6 +384,8 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
         if (!checkLabelLength(parser, operand)) return false;
         if (operand == "module" || operand == ".loop")
             return parser.fail("an order entry naming a pattern, found " + quoted(statement.text));
+        if (reservedWord(operand) != WordKind::None)
+            return failReserved(parser, "an order entry naming a pattern", operand);
         if (parser.order.size() == mostPositions)
             return parser.fail("at most " + withCommas(mostPositions) + " order positions, found more");
         const std::uint32_t slot = slotOf(parser, operand, mostOrderLabels);
@@ -355,7 +399,10 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
         parser.order.push_back(slot);
         return true;
     }
-    if (numberOf(operand) != 0) return parser.fail(wanted());
+    const std::int64_t number = numberOf(operand);
+    if (number < 0 && isExpression(operand))
+        return parser.fail("an order entry \"dw LABEL\" or the terminator \"dw 0\", found " + notANumber(operand));
+    if (number != 0) return parser.fail(wanted());
     if (parser.order.empty()) return parser.fail("at least one order entry before \"dw 0\"");
     if (parser.loopLine == 0 || parser.loopPending)
         return parser.fail("a \".loop\" label before one of the order entries");
@@ -367,7 +414,7 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
 bool byteOf(Parser& parser, View operand, std::uint8_t& value) {
     if (operand.empty()) return parser.fail("a number, found nothing");
     const std::int64_t number = numberOf(operand);
-    if (number < 0) return parser.fail("a number, found " + quoted(operand));
+    if (number < 0) return parser.fail("a number, found " + notANumber(operand));
     if (number > 255) return parser.fail("a db value fits 0 to 255, found " + shownText(operand, quotedLength));
     value = static_cast<std::uint8_t>(number);
     return true;
@@ -409,8 +456,9 @@ bool addRow(Parser& parser, const SongRow& row) {
 bool takeRow(Parser& parser, const Statement& statement) {
     const std::size_t count = statement.operandCount;
     if (count == 1) return takeEndMarker(parser, statement.operands[0]);
-    if (count != 8 && count != 9)
-        return parser.fail("a row needs 8 note values, found " + withCommas(count < 8 ? count : count - 1));
+    if (count < 8) return parser.fail("a row needs 8 note values, found " + withCommas(count));
+    if (count > 9)
+        return parser.fail("a row needs 8 note values, or a drum byte and 8, found " + withCommas(count) + " values");
     SongRow row{count == 9, 0, {}};
     std::size_t at = 0;
     if (row.hasDrum && !byteOf(parser, statement.operands[at++], row.drum)) return false;
@@ -420,7 +468,7 @@ bool takeRow(Parser& parser, const Statement& statement) {
 }
 
 bool takeStatement(Parser& parser, const Statement& statement) {
-    const bool dw = lowered(statement.directive[1]) == 'w';
+    const bool dw = statement.words;
     if (statement.operandCount == 0) return parser.fail(std::string("a value after ") + (dw ? "dw" : "db"));
     const auto found = [&statement] { return ", found " + quoted(statement.text); };
     switch (parser.expect) {
@@ -439,7 +487,7 @@ bool takeStatement(Parser& parser, const Statement& statement) {
         if (!dw || statement.operandCount != 1) return parser.fail("the pattern's tempo word \"dw N\"" + found());
         const View operand = statement.operands[0];
         const std::int64_t word = numberOf(operand);
-        if (word < 0) return parser.fail("the pattern's tempo word, a number, found " + quoted(operand));
+        if (word < 0) return parser.fail("the pattern's tempo word, a number, found " + notANumber(operand));
         if (word > 0xFFFF) return parser.fail("a dw value fits 0 to 65535, found " + shownText(operand, quotedLength));
         parser.openTempo = static_cast<std::uint16_t>(word);
         parser.expect = Expect::Row;
@@ -455,6 +503,7 @@ bool takeStatement(Parser& parser, const Statement& statement) {
 // What the end of the text leaves to check, and the order resolved to
 // patterns.
 bool finish(Parser& parser) {
+    if (parser.rowLabelLine != 0) return failRowLabel(parser, false);
     ++parser.reader.lineNumber;  // what is missing would stand on the line after the last
     const char* const atEnd = ", found the end of the file";
     switch (parser.expect) {
@@ -523,7 +572,10 @@ bool readLines(Parser& parser) {
     SongRow written;
     for (;;) {
         View code;
-        switch (nextLine(parser.reader, code)) {
+        const LineOutcome outcome = nextLine(parser.reader, code);
+        if (outcome != LineOutcome::Line && outcome != LineOutcome::End && parser.rowLabelLine != 0)
+            return failRowLabel(parser, false);
+        switch (outcome) {
         case LineOutcome::Line:
             break;
         case LineOutcome::End:
@@ -540,11 +592,18 @@ bool readLines(Parser& parser) {
             return false;
         }
         if (parser.expect == Expect::Row && readWrittenRow(code, written)) {
+            if (parser.rowLabelLine != 0) return failRowLabel(parser, true);
             if (!addRow(parser, written)) return false;
             continue;
         }
-        if (!cutStatement(code, statement)) return parser.fail("a dw or db line, found " + quoted(statement.text));
-        if (!statement.label.empty() && !takeLabel(parser, statement.label)) return false;
+        const Cut cut = cutStatement(code, statement);
+        if (parser.rowLabelLine != 0 && (cut != Cut::Statement || !statement.text.empty()))
+            return failRowLabel(parser, cut == Cut::Statement && statement.label.empty() && !statement.words);
+        if (cut == Cut::Definition)
+            return parser.fail(std::string("a dw or db line, found ") +
+                               (isWord(statement.directive, "equ") ? "an equ: " : "a defl: ") + quoted(statement.text));
+        if (cut == Cut::Other) return parser.fail("a dw or db line, found " + quoted(statement.text));
+        if (!statement.label.empty() && !takeLabel(parser, statement)) return false;
         if (!statement.directive.empty() && !takeStatement(parser, statement)) return false;
     }
 }

@@ -1,9 +1,13 @@
 // Reads a song source: what either edition of xm2korvel writes, and what a
 // musician's hand edits of it that pasmo accepts (blank lines, ";"
-// comments, upper-case hex digits and directives, numbers as #ff, $ff,
-// 0xff, 0ffh or decimal, spaces or tabs, a label indented or with a colon
-// after it). Labels are compared as pasmo compares them: by their whole
-// name, upper and lower case apart.
+// comments holding any byte, upper-case hex digits and directives, defb,
+// defm and defw for db and dw, numbers in each of pasmo's forms and
+// one-character literals such as 'a', spaces or tabs, a label indented or
+// with a colon after it). Labels are compared as pasmo compares them: by
+// their whole name, upper and lower case apart; a word pasmo reserves
+// (nop, hl, org, ...) is none. What pasmo takes and the song data has no
+// place for is refused by name: an expression, equ or defl, a label
+// inside a pattern, and end.
 //
 // The grammar, a line at a time:
 //   module                     the order list's label

@@ -5,6 +5,7 @@ set(preview_song_sources
   song.cpp
   module_song.cpp
   line_reader.cpp
+  pasmo_tokens.cpp
   song_source_parser.cpp
   song_timing.cpp
   song_report.cpp
@@ -15,5 +16,6 @@ set(preview_song_sources
   wav_writer.cpp
   playing_tape.cpp
   listening.cpp
+  opened_song.cpp
   piano_roll.cpp)
 list(TRANSFORM preview_song_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")

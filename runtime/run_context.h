@@ -18,7 +18,8 @@ struct RunContext {
     std::function<std::FILE*(const char* path)> openInput;
     // A stream for a new output that is to take path's place; null when it
     // cannot be created, with errno telling why. Several outputs may be
-    // pending at once (at least four).
+    // pending at once (up to replacementLimit of
+    // output_replacement.h).
     std::function<std::FILE*(const char* path, OutputMode mode)> createOutput;
     // Closes the output stream; the output waits to be placed. Gives
     // whether keep was true and every write and the close succeeded.
@@ -31,6 +32,13 @@ struct RunContext {
     // memory) gives keep.
     std::function<bool(bool keep)> placeOutputs = [](bool keep) { return keep; };
 };
+
+// Flushes the console; false when a write to it has failed (a full disk,
+// /dev/full), with errno telling why where the flush failed, or 0. A pipe
+// whose reader has gone is no failure: nobody is left to read it. A run
+// checks it before placing its outputs, so that a run whose messages were
+// lost places nothing.
+bool consoleWritten(std::FILE* console);
 
 // The file system, messages on console. Outputs replace their files whole
 // or not at all, all of a run together (see output_replacement.h).

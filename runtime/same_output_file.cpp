@@ -1,7 +1,8 @@
 #include "same_output_file.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <string>
 #include <system_error>
 
 #include "link_target.h"
@@ -29,12 +30,20 @@ fs::path normalised(const fs::path& path) {
 
 }  // namespace
 
-bool sameOutputFile(const char* a, const char* b) {
-    const fs::path nameA = finalName(a), nameB = finalName(b);
-    std::error_code error;
-    const bool existsA = fs::exists(nameA, error);
-    const bool existsB = fs::exists(nameB, error);
-    if (existsA && existsB) return fs::equivalent(nameA, nameB, error);
-    if (existsA != existsB) return false;
-    return normalised(nameA) == normalised(nameB);
+std::string outputFileKey(const char* path) {
+    // The system follows every link itself, /proc's links to pipes and
+    // open files among them.
+    struct stat status;
+    if (stat(path, &status) == 0) {
+#ifdef _WIN32
+        std::error_code error;
+        const fs::path canonical = fs::canonical(path, error);
+        return "file " + (error ? normalised(path) : canonical).string();
+#else
+        return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+#endif
+    }
+    return "name " + normalised(finalName(path)).string();
 }
+
+bool sameOutputFile(const char* a, const char* b) { return outputFileKey(a) == outputFileKey(b); }

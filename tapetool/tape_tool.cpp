@@ -6,6 +6,7 @@
 #include <string>
 
 #include "option_parser.h"
+#include "same_output_file.h"
 #include "shown_text.h"
 #include "tape_job.h"
 #include "tape_tool_messages.h"
@@ -53,6 +54,9 @@ int carryOut(const TapeJob& job, const RunContext& context) {
             return fail(context.console, tapeToolMessage::badAutostartLine,
                         shownText(job.startText).c_str());
     }
+    // A link or a hard link by the output's name would put the tape in the
+    // input's place.
+    if (sameOutputFile(job.outputPath, job.inputPath)) return fail(context.console, tapeToolMessage::outputIsInput);
     std::FILE* in = context.openInput(job.inputPath);
     if (in == nullptr) return fail(context.console, tapeToolMessage::cantOpenInput);
     std::size_t length = 0;
@@ -71,6 +75,11 @@ int carryOut(const TapeJob& job, const RunContext& context) {
     }
     const bool written = writeTapeImage(out, job.kind, job.tapeName, start, blockBuffer, length);
     const bool finished = context.finishOutput(out, written);
+    // Messages that could not be shown fail the run, and it places nothing.
+    if (!consoleWritten(context.console)) {
+        context.placeOutputs(false);
+        return 1;
+    }
     return context.placeOutputs(finished) ? 0 : fail(context.console, tapeToolMessage::cantWriteOutput);
 }
 

@@ -11,11 +11,16 @@ constexpr const char* cantOpenInput = "cannot open the input file.";
 constexpr const char* inputTooLong = "the input file is too long.";
 constexpr const char* codePastMemory = "the code of %i bytes loaded at %i runs past the end of memory at 65535.";
 constexpr const char* cantWriteOutput = "cannot write the output file.";
+constexpr const char* outputIsInput = "the output file is the input file; name another.";
+constexpr const char* outOfMemory = "out of memory.";
+// On standard error, when standard output cannot take the messages.
+constexpr const char* cantWriteMessages = "cannot write the messages to standard output.";
 constexpr const char* noForm = "the command line fits no form; cassforge -h shows the forms.";
 }  // namespace tapeToolMessage
 
 constexpr const char* const tapeToolMessages[] = {
     tapeToolMessage::badLoadAddress, tapeToolMessage::badAutostartLine, tapeToolMessage::cantOpenInput,
     tapeToolMessage::inputTooLong,   tapeToolMessage::codePastMemory,   tapeToolMessage::cantWriteOutput,
-    tapeToolMessage::noForm,
+    tapeToolMessage::noForm,         tapeToolMessage::outputIsInput,    tapeToolMessage::outOfMemory,
+    tapeToolMessage::cantWriteMessages,
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -251,10 +252,10 @@ const char* const rollFixture =
     ".p01\n\tdw #0800\n\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n\tdb #ff\n";
 
 std::string rollOf(const Song& song, const Listening& listening = {}) {
-    const std::vector<RollPage> pages = pianoRollPages(song, listening);
-    EXPECT_EQ(pages.size(), 1u);
+    const RollLayout layout = layOutPianoRoll(song, listening);
+    EXPECT_EQ(layout.pages.size(), 1u);
     ConsoleCapture svg;
-    writePianoRoll(svg.stream, song, listening, pages, 0);
+    writePianoRoll(svg.stream, song, listening, layout, 0);
     return svg.text();
 }
 
@@ -355,7 +356,8 @@ TEST(PianoRoll, SplitsALongSongIntoPagesOfTwoMinutes) {
     text += "\tdb #ff\n";
     const ParsedSong parsed = parseSongSource(text, "long.asm");
     ASSERT_EQ(parsed.error, "");
-    const std::vector<RollPage> pages = pianoRollPages(parsed.song);
+    const RollLayout layout = layOutPianoRoll(parsed.song);
+    const std::vector<RollPage>& pages = layout.pages;
     const std::int64_t row = 1792 * 44, total = 300 * 64 * row;
     ASSERT_EQ(pages.size(), static_cast<std::size_t>((total + 120 * 560000 - 1) / (120 * 560000)));
     EXPECT_EQ(pages.front().start, 0);
@@ -368,12 +370,16 @@ TEST(PianoRoll, SplitsALongSongIntoPagesOfTwoMinutes) {
         }
     }
     ConsoleCapture svg;
-    writePianoRoll(svg.stream, parsed.song, {}, pages, 1);
+    writePianoRoll(svg.stream, parsed.song, {}, layout, 1);
     const std::vector<Note> notes = notesOf(svg.text());
     // Channel 1 holds #18 for the whole song: one element on this page,
-    // from its start; channel 8 sounds every other row.
-    ASSERT_FALSE(notes.empty());
-    EXPECT_EQ(notes.back().title, "C-4 #18, channel 1, pattern 00 row 00, position 00, 0:00.000");
+    // from its start to its end; channel 8 sounds every other row.
+    const auto whole = std::find_if(notes.begin(), notes.end(), [](const Note& note) {
+        return note.title == "C-4 #18, channel 1, pattern 00 row 00, position 00, 0:00.000";
+    });
+    ASSERT_NE(whole, notes.end());
+    EXPECT_NEAR(whole->x, 64, 0.01);
+    EXPECT_NEAR(whole->width, static_cast<double>(pages[1].end - pages[1].start) / 560000 * 40, 0.01);
     const std::int64_t first = pages[1].start / row, end = pages[1].end / row;
     EXPECT_EQ(static_cast<std::int64_t>(notes.size()), 1 + (end + 1) / 2 - (first + 1) / 2);
 }

@@ -199,6 +199,140 @@ TEST(SongSourceParser, ComparesLabelsAsPasmoDoes) {
     }
 }
 
+// Each form of number, literal, directive and comment that pasmo reads:
+// the parser reads the song the canonical text gives, and pasmo assembles
+// both to the same bytes. Each form it refuses, against what pasmo does.
+TEST(SongSourceParser, ReadsEachFormAsPasmoDoes) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    const auto song = [](const std::string& tempo, const std::string& first, const std::string& rows = "db",
+                         const std::string& marker = "db #ff", const std::string& order = "dw") {
+        return "module\n.loop\n\t" + order + " .p00\n\t" + order + " 0\n\tdw .loop\n.p00\n\tdw " + tempo + "\n\t" + rows +
+               " " + first + ",#00,#15,#00,#00,#00,#00,#00 ; it's \x01 a comment\n\t" + marker + "\n";
+    };
+    struct Read {
+        const char* form;  // in the first note value, or in the tempo word
+        unsigned value;    // what pasmo makes of it
+        bool tempo;
+    };
+    const Read numbers[] = {
+        {"%101", 0x05, false},        {"101b", 0x05, false},      {"101B", 0x05, false},      {"0b", 0x00, false},
+        {"23o", 0x13, false},         {"23Q", 0x13, false},       {"&o17", 0x0f, false},      {"&h1f", 0x1f, false},
+        {"&1F", 0x1f, false},         {"&b1", 0xb1, false},       {"#1$f", 0x1f, false},      {"1$0", 0x0a, false},
+        {"1$0b", 0x02, false},        {"10d", 0x0a, false},       {"017", 0x11, false},       {"0bh", 0x0b, false},
+        {"'a'", 0x61, false},         {"''''", 0x27, false},      {"';'", 0x3b, false},       {"','", 0x2c, false},
+        {"'\\'", 0x5c, false},        {"\"a\"", 0x61, false},     {"\"\\n\"", 0x0a, false},   {"\"\\x41\"", 0x41, false},
+        {"\"\\101\"", 0x41, false},   {"\"\\\"\"", 0x22, false},  {"\";\"", 0x3b, false},     {"\"\\q\"", 0x71, false},
+        {"%0000011011110111", 0x06f7, true}, {"&h6F7", 0x06f7, true}, {"3367o", 0x06f7, true}, {"1783d", 0x06f7, true},
+        {"0$6f7h", 0x06f7, true},     {"'~'", 0x007e, true},
+    };
+    const auto hex = [](unsigned value, int digits) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%0*x", digits, value);
+        return std::string(text);
+    };
+    std::vector<std::pair<std::string, std::string>> same;  // a text and the canonical text of its song
+    for (const Read& r : numbers) {
+        if (r.tempo)
+            same.emplace_back(song(r.form, "#18"), song(hex(r.value, 4), "#18"));
+        else
+            same.emplace_back(song("#06f7", r.form), song("#06f7", hex(r.value, 2)));
+    }
+    same.emplace_back(song("#06f7", "#18", "defb", "DEFM #ff", "DEFW"), song("#06f7", "#18"));
+    same.emplace_back(song("#06f7", "#18", "DefM", "defb 255", "defw"), song("#06f7", "#18"));
+    for (const auto& [text, canonical] : same) {
+        SCOPED_TRACE(text);
+        const ParsedSong parsed = parseSongSource(text, "song.asm");
+        const ParsedSong expected = parseSongSource(canonical, "song.asm");
+        ASSERT_EQ(parsed.error, "");
+        ASSERT_EQ(expected.error, "");
+        expectSameSong(parsed.song, expected.song);
+        const auto binary = assembled(pasmo, text);
+        ASSERT_TRUE(binary.has_value());
+        EXPECT_EQ(*binary, *assembled(pasmo, canonical));
+    }
+
+    struct Refused {
+        std::string text;
+        const char* error;
+        bool pasmoAssembles;
+    };
+    const std::string row = "\tdb #18,#00,#15,#00,#00,#00,#00,#00\n";
+    const Refused refused[] = {
+        // Forms pasmo refuses too.
+        {song("#06f7", "0b101"), "song.asm:8: a number, found \"0b101\"", false},
+        {song("#06f7", "12b"), "song.asm:8: a number, found \"12b\"", false},
+        {song("#06f7", "0xffh"), "song.asm:8: a number, found \"0xffh\"", false},
+        {song("#06f7", "&x1f"), "song.asm:8: a number, found \"&x1f\"", false},
+        {song("#06f7", "%2"), "song.asm:8: a number, found \"%2\"", false},
+        {song("#06f7", "$$ff"), "song.asm:8: a number, found \"$$ff\"", false},
+        {"module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw 1\n\tdb 'a,0,0,0,0,0,0,0 ; a comment\n",
+         "song.asm:8: a number, found \"'a,0,0,0,0,0,0,0 ; a comment\"", false},  // the literal runs on to the line's end
+        {song("'ab'", "#18"), "song.asm:7: the pattern's tempo word, a number, found \"'ab'\"", false},
+        {song("#06f7", "hl+1"), "song.asm:8: a number, found \"hl+1\"", false},
+        // Forms pasmo takes and the song data has no place for: pasmo
+        // works out an expression, defines a symbol, takes a label
+        // anywhere; a string gives several bytes; "end" ends the
+        // assembly there, also of the player that includes the song.
+        {song("#06f7", "10+9"), "song.asm:8: a number, found an expression: \"10+9\"", true},
+        {song("#0600+#f7", "#18"), "song.asm:7: the pattern's tempo word, a number, found an expression: \"#0600+#f7\"",
+         true},
+        {"tone equ 24\n" + song("#06f7", "tone"), "song.asm:1: a dw or db line, found an equ: \"tone equ 24\"", true},
+        {song("#06f7", "#18", "db", ".half\n" + row + "\tdb #ff"),
+         "song.asm:9: a row or the end-of-pattern marker, found a label inside the pattern: \".half\"", true},
+        {song("#06f7", "'ab'"), "song.asm:8: a number, found \"'ab'\"", true},
+        {song("#06f7", "#18") + "\tend\n", "song.asm:10: a pattern label or the end of the file, found the directive \"end\"",
+         true},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(parseSongSource(r.text, "song.asm").error, r.error);
+        EXPECT_EQ(assembled(pasmo, r.text).has_value(), r.pasmoAssembles);
+    }
+}
+
+// The words pasmo reserves, in any case, are no labels for either; a
+// word that only looks like one is a label for both.
+TEST(SongSourceParser, RefusesLabelsThatPasmoReservesAsPasmoDoes) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    const std::string row = "\tdb #18,#00,#15,#00,#00,#00,#00,#00\n";
+    const auto song = [&row](const std::string& label) {
+        return "module\n.loop\n\tdw .p00\n\tdw " + label + "\n\tdw 0\n\tdw .loop\n.p00\n\tdw 1\n" + row + "\tdb #ff\n" +
+               label + ":\n\tdw 1\n" + row + "\tdb #ff\n";
+    };
+    const std::pair<const char*, const char*> reserved[] = {
+        {"nop", "mnemonic"},  {"LD", "mnemonic"},    {"Djnz", "mnemonic"},    {"xor", "mnemonic"},
+        {"hl", "register"},   {"A", "register"},     {"ixh", "register"},     {"c", "register"},
+        {"nz", "condition"},  {"PO", "condition"},   {"m", "condition"},      {"org", "directive"},
+        {"End", "directive"}, {"defs", "directive"}, {"INCBIN", "directive"}, {".error", "directive"},
+        {"mod", "operator"},  {"HIGH", "operator"},  {"defined", "operator"},
+    };
+    const std::string head = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw 1\n\tdb #ff\n";  // lines 1 to 8
+    for (const auto& [word, kind] : reserved) {
+        SCOPED_TRACE(word);
+        const std::string named = song(word);
+        EXPECT_EQ(parseSongSource(named, "song.asm").error,
+                  std::string("song.asm:4: an order entry naming a pattern, found the ") + kind + " \"" + word + "\"");
+        EXPECT_FALSE(assembled(pasmo, named).has_value());
+        // Where a pattern's label stands, with or without a colon.
+        const std::string expected =
+            std::string("song.asm:9: a pattern label or the end of the file, found the ") + kind + " \"" + word + "\"";
+        for (const char* colon : {":", ""}) {
+            const std::string defined = head + word + colon + "\n\tdw 1\n\tdb #ff\n";
+            EXPECT_EQ(parseSongSource(defined, "song.asm").error, expected);
+        }
+        EXPECT_FALSE(assembled(pasmo, head + word + ":\n\tdw 1\n\tdb #ff\n").has_value());
+    }
+    for (const char* word : {"sl1", "hx", "pc", "f", "dm", "ifdef", "nop$", ".nop", "Hl1", "af_", "ends"}) {
+        SCOPED_TRACE(word);
+        const std::string text = song(word);
+        const ParsedSong parsed = parseSongSource(text, "song.asm");
+        ASSERT_EQ(parsed.error, "");
+        const auto binary = assembled(pasmo, text);
+        ASSERT_TRUE(binary.has_value());
+        EXPECT_EQ(binary->size(), songDataSize(parsed.song) + 2);
+    }
+}
+
 TEST(SongSourceParser, NamesTheLineAndWhatWasExpected) {
     const std::string order = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n";  // lines 1 to 5
     const std::string head = order + ".p00\n\tdw #06f7\n";                       // lines 6, 7
@@ -210,7 +344,8 @@ TEST(SongSourceParser, NamesTheLineAndWhatWasExpected) {
     };
     const Case cases[] = {
         {head + "\tdb     #18,#00,#15,#00,#00,#00,#00\n\tdb #ff\n", "song.asm:8: a row needs 8 note values, found 7"},
-        {head + "\tdb #f0,#18,#00,#15,#00,#00,#00,#00,#00,#00\n", "song.asm:8: a row needs 8 note values, found 9"},
+        {head + "\tdb #f0,#18,#00,#15,#00,#00,#00,#00,#00,#00\n",
+         "song.asm:8: a row needs 8 note values, or a drum byte and 8, found 10 values"},
         {head + "\tdb     #18,#00,256,#00,#00,#00,#00,#00\n", "song.asm:8: a db value fits 0 to 255, found 256"},
         {head + "\tdb     #18,#00,#1g,#00,#00,#00,#00,#00\n", "song.asm:8: a number, found \"#1g\""},
         {head + "\tdb 1,,2,3,4,5,6,7\n", "song.asm:8: a number, found nothing"},
@@ -218,6 +353,31 @@ TEST(SongSourceParser, NamesTheLineAndWhatWasExpected) {
         {head + "\tdw 1\n", "song.asm:8: a row \"db\" line or the end-of-pattern marker, found \"dw 1\""},
         {head + "\tld a,1\n", "song.asm:8: a dw or db line, found \"ld a,1\""},
         {head + row + ".p01\n", "song.asm:9: a row or the end-of-pattern marker, found the label \".p01\""},
+        {head + row + ".p01\n\tdw 1\n" + row, "song.asm:9: a row or the end-of-pattern marker, found the label \".p01\""},
+        {head + row + ".p01: dw 1\n", "song.asm:9: a row or the end-of-pattern marker, found the label \".p01\""},
+        {head + row + ".half\n\n; the second half\n" + row,
+         "song.asm:9: a row or the end-of-pattern marker, found a label inside the pattern: \".half\""},
+        {head + ".first: db 1,2,3,4,5,6,7,8\n",
+         "song.asm:8: a row or the end-of-pattern marker, found a label inside the pattern: \".first\""},
+        {head + row + ".last\n\tdb #ff\n",
+         "song.asm:9: a row or the end-of-pattern marker, found a label inside the pattern: \".last\""},
+        {head + row + "\tdb #ff\n\tend\n", "song.asm:10: a pattern label or the end of the file, found the directive \"end\""},
+        {head + "\tdb 10+9,0,0,0,0,0,0,0\n", "song.asm:8: a number, found an expression: \"10+9\""},
+        {head + "\tdb 1,2,(3),4,5,6,7,8\n", "song.asm:8: a number, found an expression: \"(3)\""},
+        {head + "\tdb 1,2,'a'+1,4,5,6,7,8\n", "song.asm:8: a number, found an expression: \"'a'+1\""},
+        {head + "\tdb 1,2,3,4,5,6,7,high .p00\n", "song.asm:8: a number, found an expression: \"high .p00\""},
+        {head + "\tdb -1,2,3,4,5,6,7,8\n", "song.asm:8: a number, found an expression: \"-1\""},
+        {head + "\tdb $,2,3,4,5,6,7,8\n", "song.asm:8: a number, found an expression: \"$\""},
+        {head + "\tdb 1+,2,3,4,5,6,7,8\n", "song.asm:8: a number, found \"1+\""},
+        {head + "\tdb hl+1,2,3,4,5,6,7,8\n", "song.asm:8: a number, found \"hl+1\""},
+        {head + "\tdb 'ab',2,3,4,5,6,7,8\n", "song.asm:8: a number, found \"'ab'\""},
+        {head + "\tdb 1,2,3,4,5,6,7,'\n", "song.asm:8: a number, found \"'\""},
+        {order + ".p00\n\tdw #0600 + #f7\n", "song.asm:7: the pattern's tempo word, a number, found an expression: \"#0600 + #f7\""},
+        {"module\n.loop\n\tdw .p00\n\tdw 1-1\n",
+         "song.asm:4: an order entry \"dw LABEL\" or the terminator \"dw 0\", found an expression: \"1-1\""},
+        {head + "tone equ 24\n", "song.asm:8: a dw or db line, found an equ: \"tone equ 24\""},
+        {"tone: EQU 24\n", "song.asm:1: a dw or db line, found an equ: \"tone: EQU 24\""},
+        {head + "tone defl 24\n", "song.asm:8: a dw or db line, found a defl: \"tone defl 24\""},
         {head + row + "\tdb #02\n", "song.asm:9: the end-of-pattern marker #ff (edition A) or #01 (edition B), found #02"},
         {head + row + "\tdb #ff\n.p01\n\tdw #06f7\n" + row + "\tdb #01\n",
          "song.asm:13: the end-of-pattern marker of edition A as on line 9, found edition B's #01"},
@@ -296,8 +456,9 @@ TEST(SongSourceParser, TakesTheEditionFromTheEndMarkersOrTheUser) {
 }
 
 // Text that no song source holds ends the reading at its line, in the
-// first block read or any later one, in code or in a comment.
-TEST(SongSourceParser, RefusesBinaryDataAtItsLine) {
+// first block read or any later one, in code (a quoted literal being
+// code); a comment may hold any byte, as for pasmo.
+TEST(SongSourceParser, RefusesBinaryDataInCodeAtItsLine) {
     const std::string written = songSourceOf(largestModule(), editionA);
     ASSERT_GT(written.size(), 1000000u);
     const auto lineAt = [&written](std::size_t offset) {
@@ -314,17 +475,31 @@ TEST(SongSourceParser, RefusesBinaryDataAtItsLine) {
         {std::string("module\n.loop\n\tdw .p00\0\n", 23), "3"},
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "2"},
         {std::string(module.begin(), module.end()), "1"},
-        {"module ; \x01\n", "1"},
+        {"module ; \x01\n.loop\n\tdb ';\x01'\n", "3"},
+        {"module\n.loop ; \x01\n\tdb \"\\\";\x01\"\n", "3"},
         {written.substr(0, late) + "\tdb\x1b" + written.substr(late + 3), lineAt(late)},
-        {written.substr(0, lateComment) + " ; \x02" + written.substr(lateComment), lineAt(lateComment)},
-        {written.substr(0, lateComment) + " ; " + std::string(200000, 'c') + '\0' + written.substr(lateComment),
-         lineAt(lateComment)},
+        {written.substr(0, lateComment) + " ; \x02\n\x02" + written.substr(lateComment), lineAt(lateComment + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(parseSongSource(c.text, "song.asm").error,
                   "song.asm is neither a song source nor an XM module (line " + c.line + " holds binary data)");
     }
+    // Control bytes in comments, in the first block and later ones, are
+    // read through.
+    const ParsedSong plain = parseSongSource(written, "song.asm");
+    ASSERT_EQ(plain.error, "");
+    const std::string nul(1, '\0');
+    for (const std::string& text : {
+             "; \x01\x1a" + nul + "\n" + written,
+             written.substr(0, lateComment) + " ; \x02\x7f\x1b" + written.substr(lateComment),
+             written.substr(0, lateComment) + " ; " + std::string(200000, 'c') + nul + written.substr(lateComment),
+         }) {
+        const ParsedSong commented = parseSongSource(text, "song.asm");
+        ASSERT_EQ(commented.error, "");
+        expectSameSong(commented.song, plain.song);
+    }
+
     // Tab, vertical tab, form feed and carriage return are spaces.
     EXPECT_EQ(parseSongSource("module\v\f\r\n.loop\t\n\tdw .p00\n\tdw 0\n\tdw .loop\n", "s.asm", &editionA).error, "");
 
@@ -333,6 +508,25 @@ TEST(SongSourceParser, RefusesBinaryDataAtItsLine) {
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(readSongSource(folder, "songs", nullptr).error, "cannot read songs: Is a directory");
     std::fclose(folder);
+}
+
+// A quoted literal is code wherever the text's read blocks split it: a
+// ";" in it starts no comment, and a control byte in the comment after
+// it is read through.
+TEST(SongSourceParser, ReadsLiteralsAcrossReadBlocks) {
+    const std::string head = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #06f7\n";
+    const std::string row = "\tdb \"\\\"\",';',#15,#00,#00,#00,#00,#00 ; it's \x01\n\tdb #ff\n";
+    for (std::size_t split = 1; split < 24; ++split) {
+        SCOPED_TRACE(split);
+        const std::string pad = "; " + std::string(65536 - split - head.size() - 3, 'c') + "\n";
+        const ParsedSong parsed = parseSongSource(pad + head + row, "song.asm");
+        ASSERT_EQ(parsed.error, "");
+        ASSERT_EQ(parsed.song.patterns.size(), 1u);
+        const SongRow& read = parsed.song.patterns[0].rows.at(0);
+        EXPECT_EQ(read.values[0], 0x22);
+        EXPECT_EQ(read.values[1], 0x3b);
+        EXPECT_EQ(read.values[2], 0x15);
+    }
 }
 
 // Over-long lines and tokens are errors whose message stays short; a

@@ -15,12 +15,11 @@
 #include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "korvelplay_messages.h"
-#include "module_report.h"
-#include "module_song.h"
+#include "module_reader.h"
+#include "opened_song.h"
 #include "piano_roll.h"
 #include "playing_tape.h"
 #include "shown_text.h"
-#include "song_report.h"
 #include "song_source_parser.h"
 #include "song_timing.h"
 #include "wav_writer.h"
@@ -36,7 +35,7 @@ struct Opened {
     std::string error;       // korvelplay's standard error
     std::string songSource;  // xm2korvel's output, or the song source itself
     std::string roll;        // the piano roll's chosen page, drawn on demand
-    std::vector<RollPage> rollPages;
+    RollLayout rollLayout;  // laid out when first asked for
     std::size_t rollPage = 0;
     std::vector<std::uint8_t> bytes;  // the last WAV or tape made
 };
@@ -64,11 +63,7 @@ std::vector<std::uint8_t> capturedBytes(Write&& write) {
 }
 
 std::string formatted(const char* format, const std::string& first, const std::string& second) {
-    return captured([&](std::FILE* out) {
-        std::fputs("korvelplay: error: ", out);
-        std::fprintf(out, format, first.c_str(), second.c_str());
-        std::fputs("\n", out);
-    });
+    return captured([&](std::FILE* out) { korvelplayFail(out, 1, format, first.c_str(), second.c_str()); });
 }
 
 // Playing: the renderer's own steps, pulled a block at a time, the loop
@@ -76,7 +71,7 @@ std::string formatted(const char* format, const std::string& first, const std::s
 constexpr int playedLoops = 1000;
 
 struct Playback {
-    Song song;  // the song as heard: the channels left out play value 0, silence
+    Song song;  // the song playing, kept while it plays
     std::vector<std::int16_t> held;  // samples given by the steps, not yet taken
     SampleSink sink;
     BandLimitedSteps steps;
@@ -87,7 +82,7 @@ struct Playback {
 };
 
 std::unique_ptr<Playback> playback;
-unsigned heardChannels = 0xFF;  // bit c: channel c + 1 is heard
+unsigned heardParts = everyPart;  // as Listening counts them: bit c channel c + 1, drumsBit the drums
 
 bool pullEdges(Playback& play) {
     std::array<BeeperEdge, 1024> edges;
@@ -100,6 +95,34 @@ bool pullEdges(Playback& play) {
 std::uint64_t lastTstate(std::int64_t count, int rate) {
     const std::uint64_t samples = static_cast<std::uint64_t>(count), perSecond = static_cast<std::uint64_t>(rate);
     return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
+}
+
+// Where a time lies in the passes playedLoops makes: the order position
+// it is in, the passes before it, and how far into the position's pattern
+// it is.
+struct Seek {
+    bool found = false;  // false past the end
+    std::size_t position = 0;
+    int pass = 0;
+    std::int64_t into = 0;  // units
+};
+
+Seek seekTo(const Song& song, std::int64_t units) {
+    Seek seek;
+    std::size_t previous = 0;
+    int pass = 0;
+    forEachPlayedPattern(song, playedLoops, [&](std::size_t position, const SongPattern& pattern) {
+        if (position < previous) ++pass;
+        previous = position;
+        const std::int64_t length = patternUnits(pattern);
+        if (units >= length) {
+            units -= length;
+            return true;
+        }
+        seek = {true, position, pass, units};
+        return false;
+    });
+    return seek;
 }
 
 }  // namespace
@@ -121,37 +144,20 @@ EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size
         if (in != nullptr) std::fclose(in);
         return 0;
     }
-    opened.module = hasModuleSignature({bytes, size});
-    if (opened.module) {
-        ModuleSong converted;
-        opened.songSource = captured([&](std::FILE* text) {
-            ModuleSource source;
-            source.in = in;
-            converted = songFromModule(source, name, profile, text);
-        });
-        std::fclose(in);
-        if (!converted.converted) {
-            const std::string message = statementOf(converted.error);
-            opened.error = formatted(korvelplayMessage::moduleRefused, shownName, shownText(message, 200));
-            opened.songSource.clear();
-            return 0;
-        }
-        opened.song = std::move(converted.song);
-        opened.report = captured([&](std::FILE* out) {
-            printSongReport(out, opened.song);
-            printModuleReport(out, converted);
-        });
-    } else {
-        ParsedSong parsed = readSongSource(in, shownName, nullptr);
-        std::fclose(in);
-        if (!parsed.error.empty()) {
-            opened.error = formatted("%s%s", parsed.error, "");
-            return 0;
-        }
-        opened.song = std::move(parsed.song);
-        opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
-        opened.report = captured([&](std::FILE* out) { printSongReport(out, opened.song); });
+    // A song source's end markers say its edition; a module takes the one chosen.
+    const bool module = hasModuleSignature({bytes, size});
+    OpenedSong song;
+    opened.songSource = captured([&](std::FILE* text) { song = openSong(in, shownName, module ? &profile : nullptr, text); });
+    std::fclose(in);
+    if (song.status != 0) {
+        opened.error = formatted("%s%s", song.error, "");
+        opened.songSource.clear();
+        return 0;
     }
+    opened.module = song.module;
+    opened.song = std::move(song.song);
+    opened.report = std::move(song.report);
+    if (!opened.module) opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
     opened.ok = true;
     return 1;
 }
@@ -163,9 +169,9 @@ EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.editi
 // roll's page chosen by korvel_roll_page (the first by default).
 EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
     if (which == 3 && opened.ok && opened.roll.empty()) {
-        if (opened.rollPages.empty()) opened.rollPages = pianoRollPages(opened.song);
+        if (opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
         opened.roll = captured([](std::FILE* out) {
-            writePianoRoll(out, opened.song, {}, opened.rollPages, opened.rollPage);
+            writePianoRoll(out, opened.song, {}, opened.rollLayout, opened.rollPage);
         });
     }
     const std::string& text = which == 0 ? opened.report : which == 1 ? opened.error : which == 2 ? opened.songSource : opened.roll;
@@ -179,8 +185,20 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
 
 // The roll's pages, as korvelplay --roll draws them.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_roll_pages() {
-    if (opened.ok && opened.rollPages.empty()) opened.rollPages = pianoRollPages(opened.song);
-    return opened.rollPages.size();
+    if (opened.ok && opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
+    return opened.rollLayout.pages.size();
+}
+
+// The chosen page's time axis, as its picture states it: left, scale,
+// start and end (piano_roll.h's RollAxis).
+EMSCRIPTEN_KEEPALIVE const double* korvel_roll_axis() {
+    static double axis[4];
+    const RollAxis got = korvel_roll_pages() > 0 ? rollAxisOf(opened.rollLayout, opened.rollPage) : RollAxis{0, 0, 0, 0};
+    axis[0] = got.left;
+    axis[1] = got.scale;
+    axis[2] = got.start;
+    axis[3] = got.end;
+    return axis;
 }
 
 // Chooses the page korvel_text(3) gives.
@@ -190,11 +208,23 @@ EMSCRIPTEN_KEEPALIVE void korvel_roll_page(std::size_t page) {
     opened.roll.clear();
 }
 
+// The largest WAV the page makes: it is held three times over while it is
+// made and handed to the browser, within the 2 GiB the core may grow to.
+constexpr std::int64_t largestWav = 256 << 20;
+
+EMSCRIPTEN_KEEPALIVE double korvel_largest_wav() { return static_cast<double>(largestWav); }
+
+// The size korvel_make_wav would give, before anything is rendered.
+EMSCRIPTEN_KEEPALIVE double korvel_wav_size(int rate, int loops) {
+    return opened.ok ? 44.0 + 2.0 * static_cast<double>(renderedSamples(opened.song, rate, loops)) : 0;
+}
+
 // korvelplay's WAV of the song: loops passes at rate; gives its size, 0
-// when it could not be made (out of memory).
+// when it could not be made: larger than largestWav, which is refused
+// before it is rendered, or out of memory.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
     opened.bytes.clear();
-    if (!opened.ok) return 0;
+    if (!opened.ok || korvel_wav_size(rate, loops) > static_cast<double>(largestWav)) return 0;
     std::string error = "not written";
     opened.bytes = capturedBytes([&](std::FILE* out) { error = writeWav(out, opened.song, rate, loops, {}); });
     if (!error.empty()) opened.bytes.clear();
@@ -224,32 +254,35 @@ EMSCRIPTEN_KEEPALIVE double korvel_loop_seconds() {
     return opened.ok ? static_cast<double>(sectionUnits(opened.song, opened.song.loopPosition)) / 560000.0 : 0;
 }
 
-// The channels the next korvel_play sounds, bit c for channel c + 1: the
-// others have their note values made 0, which the player plays as silence.
-// The downloads keep them all.
-EMSCRIPTEN_KEEPALIVE void korvel_hear(unsigned channels) { heardChannels = channels & 0xFFu; }
+// The parts the next korvel_play sounds, bit c for channel c + 1 and bit 8
+// for the drums; the others are silenced as korvelplay's --mute silences
+// them. The downloads keep them all.
+EMSCRIPTEN_KEEPALIVE void korvel_hear(unsigned parts) { heardParts = parts & everyPart; }
 
-// Starts playing from the beginning at rate, skipping the first skip
-// samples (to play from a place).
+// Starts playing at rate from skip samples into the song: from the order
+// position that time lies in, as korvelplay --from starts there, then the
+// samples into it skipped.
 EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
     playback.reset();
     if (!opened.ok) return 0;
     playback = std::make_unique<Playback>();
     Playback& play = *playback;
     play.song = opened.song;
-    for (SongPattern& pattern : play.song.patterns)
-        for (SongRow& row : pattern.rows)
-            for (std::size_t c = 0; c < row.values.size(); ++c)
-                if ((heardChannels >> c & 1u) == 0) row.values[c] = 0;
+    const std::int64_t skipUnits = static_cast<std::int64_t>((skip > 0 ? skip : 0) / rate * 560000.0);
+    const Seek seek = seekTo(play.song, skipUnits);
     play.sink = [&play](const std::int16_t* samples, std::size_t count) {
         play.held.insert(play.held.end(), samples, samples + count);
         return true;
     };
-    const std::int64_t count = renderedSamples(play.song, rate, playedLoops);
+    const int loops = playedLoops - seek.pass;
+    const std::int64_t count = renderedSamples(play.song, rate, loops, seek.position);
     play.last = lastTstate(count, rate);
     play.steps = startSteps(rate, count, play.sink);
-    play.signal = startSignal(play.song, playedLoops);
-    std::size_t skipped = static_cast<std::size_t>(skip > 0 ? skip : 0);
+    Listening listening;
+    listening.silenced = everyPart & ~heardParts;
+    listening.from = seek.position;
+    play.signal = startSignal(play.song, loops, listening);
+    std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate));
     while (skipped > 0 && !play.ended) {
         if (play.held.size() < skipped && !pullEdges(play)) {
             finishSteps(play.steps);
@@ -285,24 +318,14 @@ EMSCRIPTEN_KEEPALIVE const int* korvel_place(double seconds) {
     static int place[4];
     place[0] = place[1] = place[2] = place[3] = -1;
     if (!opened.ok) return place;
-    std::int64_t left = static_cast<std::int64_t>(seconds * 560000.0);
-    int pass = 0;
-    std::size_t previous = 0;
-    forEachPlayedPattern(opened.song, playedLoops, [&](std::size_t position, const SongPattern& pattern) {
-        if (position < previous) ++pass;
-        previous = position;
-        const std::int64_t length = patternUnits(pattern);
-        if (left >= length) {
-            left -= length;
-            return true;
-        }
-        const std::int64_t row = rowUnits(pattern.tempoWord);
-        place[0] = static_cast<int>(position);
-        place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
-        place[2] = row > 0 ? static_cast<int>(left / row) : 0;
-        place[3] = pass;
-        return false;
-    });
+    const Seek seek = seekTo(opened.song, static_cast<std::int64_t>(seconds * 560000.0));
+    if (!seek.found) return place;
+    const SongPattern& pattern = opened.song.patterns[opened.song.order[seek.position]];
+    const std::int64_t row = rowUnits(pattern.tempoWord);
+    place[0] = static_cast<int>(seek.position);
+    place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
+    place[2] = row > 0 ? static_cast<int>(seek.into / row) : 0;
+    place[3] = seek.pass;
     return place;
 }
 

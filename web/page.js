@@ -1,5 +1,5 @@
-// The page: it hands the file to the core (korvel.wasm, the programs' own
-// C++) and shows what comes back; the audio is the core's renderer, in
+// The page: it hands the file to the core (korvel.js, the programs' own
+// C++ in WebAssembly) and shows what comes back; the audio is the core's renderer, in
 // blocks scheduled ahead on the audio clock. Nothing here converts,
 // checks, times or renders a song.
 "use strict";
@@ -20,6 +20,7 @@ const page = {
   playing: false,
   startTime: 0, from: 0, frames: 0, timer: 0,
   droppedAt: 0,
+  rollUrls: [],      // the roll's pictures shown, to be let go with them
   // Figures and the first seconds heard, for the tests and the curious.
   figures: {},
   heard: null, heardCount: 0,
@@ -53,31 +54,34 @@ page.timeConversion = (runs) => {
 
 function edition() { return document.querySelector('input[name="edition"]:checked').value; }
 
-// Which channels are heard: the soloed ones where there are any, else
-// those not muted.
-const muted = new Array(8).fill(false), soloed = new Array(8).fill(false);
-function heardChannels() {
+// Which parts are heard, as korvelplay's --solo and --mute choose them:
+// the soloed ones where there are any, else those not muted. Parts 0 to 7
+// are the channels, part 8 the drums (bit 8, as korvelplay counts them).
+const parts = ["1", "2", "3", "4", "5", "6", "7", "8", "drums"];
+const muted = new Array(parts.length).fill(false), soloed = new Array(parts.length).fill(false);
+function heardParts() {
   const solo = soloed.some((s) => s);
   return muted.reduce((mask, mute, c) => mask | ((solo ? soloed[c] : !mute) ? 1 << c : 0), 0);
 }
 
 function channelButtons() {
   const grid = $("channel-grid");
-  for (let c = 0; c < 8; c++) {
+  for (let c = 0; c < parts.length; c++) {
     const column = document.createElement("div");
     column.className = "channel";
-    column.append(String(c + 1));
+    const drums = parts[c] === "drums";
+    column.append(drums ? "D" : parts[c]);
     for (const [label, list, what] of [["M", muted, "Mute"], ["S", soloed, "Solo"]]) {
       const button = document.createElement("button");
       button.type = "button";
-      button.id = label.toLowerCase() + (c + 1);
+      button.id = label.toLowerCase() + parts[c];
       button.textContent = label;
-      button.setAttribute("aria-label", what + " channel " + (c + 1));
+      button.setAttribute("aria-label", what + (drums ? " the drums" : " channel " + parts[c]));
       button.setAttribute("aria-pressed", "false");
       button.addEventListener("click", () => {
         list[c] = !list[c];
         button.setAttribute("aria-pressed", String(list[c]));
-        page.core._korvel_hear(heardChannels());
+        page.core._korvel_hear(heardParts());
         if (page.playing) play(place());
       });
       column.append(button);
@@ -92,12 +96,14 @@ function setSong(ok) {
   for (const id of ["play", "get-source", "get-wav", "get-tape"]) $(id).disabled = !ok;
 }
 
-// Opens the file with the chosen edition and shows what the core says.
+// Opens the file with the chosen edition and shows what the core says;
+// then plays it when andPlay is true, or from andPlay seconds in.
 function open(andPlay) {
   stop();
   const core = page.core;
   const {name, bytes} = page.file;
   page.stem = name.replace(/\.[^.]*$/, "") || name;
+  page.module = new TextDecoder("latin1").decode(bytes.subarray(0, 17)) === "Extended Module: ";
   const at = core._malloc(Math.max(bytes.length, 1));
   if (at === 0) {
     setSong(false);
@@ -124,17 +130,17 @@ function open(andPlay) {
   $("report").textContent = ok ? text(0) : "";
   if (!ok) {
     $("place").textContent = "—";
-    status(name + " could not be read; choose another file.");
+    status(name + (page.module ? " is a module that edition " + edition().toUpperCase() + " refuses"
+                          : " is neither a module nor a song source korvelplay reads") + ": the error above says why." +
+           (page.note || ""));
     return;
   }
-  const module = core._korvel_is_module() === 1;
-  if (!module) {
-    const own = String.fromCharCode(core._korvel_edition()).toLowerCase();
-    document.querySelector('input[name="edition"][value="' + own + '"]').checked = true;
-  }
-  status(name + (module ? ", converted with edition " + edition().toUpperCase() : ", a song source of edition " +
-         edition().toUpperCase()) + ": " + core._korvel_seconds().toFixed(1) + " s once through.");
-  if (andPlay) play(0);
+  // A song source plays in the edition its end markers say; the edition
+  // chosen stays for the next module.
+  const own = String.fromCharCode(core._korvel_edition()).toUpperCase();
+  status(name + (page.module ? ", converted with edition " + own : ", a song source of edition " + own +
+         " (its end markers say so)") + ": " + core._korvel_seconds().toFixed(1) + " s once through." + (page.note || ""));
+  if (andPlay !== false) play(typeof andPlay === "number" && andPlay < core._korvel_seconds() ? andPlay : 0);
   // The roll after the first sound: drawing it takes longer than starting.
   setTimeout(showRoll, 0);
 }
@@ -146,6 +152,9 @@ function showRoll() {
   const core = page.core;
   const box = $("roll");
   const pictures = [];
+  // The last song's pictures are let go with them.
+  for (const url of page.rollUrls) URL.revokeObjectURL(url);
+  page.rollUrls = [];
   const count = core._korvel_roll_pages();
   for (let index = 0; index < count; ++index) {
     core._korvel_roll_page(index);
@@ -154,8 +163,10 @@ function showRoll() {
     img.alt = "The piano roll of " + page.file.name + (count > 1 ? ", page " + (index + 1) + " of " + count : "") +
               ": time across, pitch up, one colour per channel";
     img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
-    const axis = (name) => Number((svg.match(new RegExp(" data-" + name + "=\"([0-9.]+)\"")) || [0, 0])[1]);
-    const left = axis("left"), scale = axis("scale"), start = axis("start"), end = axis("end");
+    page.rollUrls.push(img.src);
+    // The page's time axis, as the core gives it and the picture states it.
+    const axis = core._korvel_roll_axis() / 8;
+    const [left, scale, start, end] = core.HEAPF64.subarray(axis, axis + 4);
     img.addEventListener("click", (event) => {
       const x = event.offsetX * img.naturalWidth / img.clientWidth;
       const seconds = start + (x - left) / (scale || 1);
@@ -269,6 +280,15 @@ function later(what, work) {
   setTimeout(work, 20);
 }
 
+// Of several files, the first that is named as a module or a song source,
+// said so; page.note holds what the status adds.
+function chosen(files) {
+  const all = Array.from(files || []);
+  const file = all.find((f) => /\.(xm|asm|s|txt)$/i.test(f.name)) || all[0];
+  page.note = all.length > 1 ? " (" + all.length + " files came: this one was taken; drop one at a time)" : "";
+  return file;
+}
+
 function wire() {
   channelButtons();
   const input = $("file"), drop = $("drop");
@@ -279,23 +299,33 @@ function wire() {
     page.file = {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())};
     open(true);
   };
-  input.addEventListener("change", () => take(input.files[0]));
+  // The chosen file is taken and the focus leaves the hidden input, so that
+  // space plays rather than opening the file dialog again.
+  input.addEventListener("change", () => {
+    take(chosen(input.files));
+    input.blur();
+  });
   drop.addEventListener("dragover", (event) => { event.preventDefault(); drop.classList.add("over"); });
   drop.addEventListener("dragleave", () => drop.classList.remove("over"));
   drop.addEventListener("drop", (event) => {
     event.preventDefault();
     event.stopPropagation();  // the page's own handler below would take it again
     drop.classList.remove("over");
-    take(event.dataTransfer.files[0]);
+    take(chosen(event.dataTransfer.files));
   });
   document.addEventListener("dragover", (event) => event.preventDefault());
-  document.addEventListener("drop", (event) => { event.preventDefault(); take(event.dataTransfer.files[0]); });
+  document.addEventListener("drop", (event) => { event.preventDefault(); take(chosen(event.dataTransfer.files)); });
+  // A module is converted again with the edition chosen, playing on from
+  // where it was; a song source keeps its own.
   for (const choice of document.querySelectorAll('input[name="edition"]'))
-    choice.addEventListener("change", () => { if (page.file) open(page.playing); });
+    choice.addEventListener("change", () => {
+      if (page.file && page.module) open(page.playing ? place() : false);
+    });
   $("play").addEventListener("click", () => (page.playing ? stop() : play(0)));
   document.addEventListener("keydown", (event) => {
     // Space still presses a focused button or link and types into a field.
-    if (event.code !== "Space" || event.target.closest("button, a, select, textarea, input:not([type=radio])")) return;
+    if (event.code !== "Space" ||
+        event.target.closest("button, a, select, textarea, input:not([type=radio]):not([type=file])")) return;
     event.preventDefault();
     if (page.song) page.playing ? stop() : play(0);
   });
@@ -304,6 +334,13 @@ function wire() {
     download(page.core.HEAPU8.slice(at, at + page.core._korvel_text_size(2)), page.stem + ".asm", "text/plain");
   });
   $("get-wav").addEventListener("click", () => later("Rendering the WAV", () => {
+    // The core refuses a WAV past its bound before rendering it.
+    const wanted = page.core._korvel_wav_size(rate, 1), largest = page.core._korvel_largest_wav();
+    if (wanted > largest) {
+      status("The WAV would take " + Math.ceil(wanted / 1e6) + " MB, more than the page makes (" +
+             Math.round(largest / 1e6) + " MB): korvelplay writes it.");
+      return;
+    }
     const started = performance.now();
     const size = page.core._korvel_make_wav(rate, 1);
     page.figures.wavMs = performance.now() - started;

@@ -4,10 +4,14 @@
 "use strict";
 
 const kept = "korvel-page";
-const files = ["./", "index.html", "page.css", "page.js", "korvel.js", "korvel.wasm"];
+const files = ["./", "index.html", "page.css", "page.js", "korvel.js"];
 
+// The files the first visit loaded come from the browser's cache where it
+// holds them, rather than a second time over the network.
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(kept).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(kept)
+    .then((cache) => cache.addAll(files.map((file) => new Request(file, {cache: "force-cache"}))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));

@@ -1,5 +1,5 @@
 // Fuzzes korvelplay's whole run in memory: the first byte chooses the
-// options (edition, loops, outputs, rate), the rest is the song, a song
+// options (edition, loops, outputs, rate, a tape), the rest is the song, a song
 // source or a module. Whatever it is fed, the run ends with 0, 1 or 2;
 // every error is one short line; a run that fails places nothing, and one
 // that succeeds places every output it names.
@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!audio) args.push_back("--no-audio");
     if (roll) args.insert(args.end(), {"--roll", "song.svg"});
     if (choice & 64) args.insert(args.end(), {"-o", "song.flac"});
+    // A tape, which refuses a song pasmo would refuse, at an origin in one
+    // of the forms --org reads.
+    const bool tape = (choice & 128) != 0;
+    if (tape) args.insert(args.end(), {"--tap", "song.tap", "--org", choice & 8 ? "#9000" : "0x8000"});
 
     // A song long enough to take more than a moment is read and reported
     // on, but rendered and drawn only when it is short.
@@ -41,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(run.errors.empty(), "a run that succeeds prints no error");
-    require(run.placed.size() == static_cast<std::size_t>(audio) + static_cast<std::size_t>(roll),
+    require(run.placed.size() == static_cast<std::size_t>(audio) + static_cast<std::size_t>(roll) +
+                                     static_cast<std::size_t>(tape),
             "a run that succeeds places every output it names");
     return 0;
 }

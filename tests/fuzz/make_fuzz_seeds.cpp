@@ -60,6 +60,31 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Hand edits of a song source, each in a form the reader takes or
+    // refuses with a message of its own.
+    const std::string head = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #06f7\n";
+    const std::string row = "\tdb #18,#00,#15,#00,#00,#00,#00,#00\n";
+    const std::string edits[] = {
+        head + "\tdb %101,101b,23o,17q,&o17,&h1f,&1f,1$0 ; a\x01" + std::string(1, '\0') + "\n\tdefb #ff\n",
+        head + "\tdefm ';','''',\"\\x41\",\"\\101\",\"\\n\",'a',\"\\\"\",0bh ; it's\n\tdb 255\n",
+        "module\n.loop\n\tDEFW .p00\n\tdefw 0\n\tdw .loop\n.p00\n\tdw %0000011011110111\n" + row + "\tdb #ff\n",
+        head + "\tdb 10+9,-1,(3),'a'+1,1 shl 2,high .p00,$,0\n\tdb #ff\n",
+        "module\n.loop\n\tdw .p00\n\tdw 1-1\n",
+        "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0600 + #f7\n",
+        head + "tone equ 24\n" + row + "\tdb #ff\n",
+        head + "tone: defl 24\n" + row + "\tdb #ff\n",
+        head + row + ".half\n" + row + "\tdb #ff\n",
+        head + row + ".p01\n\tdw 1\n" + row + "\tdb #ff\n",
+        head + row + "\tdb #ff\n\tend\n",
+        head + "\tdb #f0,#18,#00,#15,#00,#00,#00,#00,#00,#00\n",
+        "nop\n.loop\n",
+        "module\n.loop\n\tdw hl\n\tdw 0\n\tdw .loop\nhl:\n\tdw 1\n\tdb #ff\n",
+        head + row + "\tdb #ff\nORG:\n\tdw 1\n\tdb #ff\n",
+        head + "\tdb 'a,0,0,0,0,0,0,0 ; \x02\n",
+    };
+    for (const std::string& edit : edits)
+        ok &= save(songs + "/edit" + std::to_string(&edit - edits) + ".asm", std::vector<std::uint8_t>(edit.begin(), edit.end()));
+
     const std::vector<std::uint8_t> small = {1, 2, 3};
     const std::vector<std::vector<std::string>> commands = {
         {},
@@ -70,6 +95,7 @@ int main(int argc, char** argv) {
         {"--code", "in.bin", "out.tap", "demo", "40000"},
         {"-c", "missing.bin", "out.tap", "demo", "1"},
         {"-rb", "in.bin", "out.tap"},
+        {"-c", "in.bin", "./in.bin", "demo", "32768"},
     };
     for (std::size_t i = 0; i < commands.size(); ++i)
         ok &= save(tapes + "/seed" + std::to_string(i), tapeSeed(commands[i], small));

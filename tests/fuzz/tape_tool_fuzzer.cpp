@@ -3,7 +3,8 @@
 // input file. Checks what the tool promises: status 0 or 1; every line
 // indented by two spaces or empty; an error as the last line, leaving no
 // image unless writing it failed; and an image whose records chain exactly to
-// its end, with right checksums and the input as payload.
+// its end, with right checksums and the input as payload; and an output
+// that names the input refused before anything is created.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(last == "  error: cannot write the output file." || !run.created, "only a write error follows an image's creation");
     }
     require(run.kept == (run.status == 0 && run.created), "an image is put in place exactly when the run succeeds");
+    // An output that names the input ("in.bin" and "./in.bin") is refused
+    // before it is created.
+    if (run.messages.find("  error: the output file is the input file; name another.") != std::string::npos)
+        require(run.status == 1 && !run.created, "an output that is the input is refused before it is created");
     if (run.status == 0 && run.created) checkImage(run.output, input);
     return 0;
 }

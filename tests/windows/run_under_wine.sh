@@ -17,8 +17,11 @@ win=$source_dir/build/windows
 linux=$source_dir/build/default
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+# The prefix goes once Wine's server has ended, which still writes into it
+# for a moment after the last program.
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+trap '"$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null; rm -rf "$work"' EXIT
 "$wine" cmd /c exit >/dev/null 2>&1 || true  # creates the prefix once
 
 passed=0

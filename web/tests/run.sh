@@ -19,9 +19,8 @@ if [ ! -d "$corpus" ]; then
   corpus=$PWD/build/web/stand-in-corpus
   rm -rf "$corpus"
   mkdir -p "$corpus"
-  cp examples/ode_to_joy_a.xm "$corpus/milky.xm"
-  cp examples/ode_to_joy_b.xm "$corpus/ode_to_joy_b.xm"
-  head -c 400 examples/ode_to_joy_a.xm >"$corpus/lucifer_cut_in_patterns.xm"
+  cp examples/ode_to_joy_a.xm examples/ode_to_joy_b.xm "$corpus/"
+  head -c 400 examples/ode_to_joy_a.xm >"$corpus/ode_to_joy_cut.xm"
 fi
 (cd web/tests && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 node web/tests/page_test.mjs build/web/web/site build/default "$corpus" ${shots:+"$shots"}

@@ -1,0 +1,76 @@
+#include "opened_song.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "korvelplay_messages.h"
+#include "module_report.h"
+#include "module_song.h"
+#include "shown_text.h"
+#include "song_report.h"
+#include "song_source_parser.h"
+
+namespace {
+
+OpenedSong refused(int status, std::string error) {
+    OpenedSong opened;
+    opened.status = status;
+    opened.error = std::move(error);
+    return opened;
+}
+
+std::string formatted(const char* format, const std::string& first, const std::string& second) {
+    const int length = std::snprintf(nullptr, 0, format, first.c_str(), second.c_str());
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::snprintf(&text[0], text.size() + 1, format, first.c_str(), second.c_str());
+    return text;
+}
+
+// What the writes to a stream in memory give.
+template <typename Write>
+std::string captured(Write&& write) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) return "";
+    write(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+}  // namespace
+
+OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile* asked, std::FILE* songSource) {
+    // The first bytes tell a module from a song source.
+    std::uint8_t head[xm::idTextLength];
+    errno = 0;
+    const std::size_t got = std::fread(head, 1, sizeof head, in);
+    if (std::ferror(in)) return refused(1, formatted(korvelplayMessage::cantRead, name, std::strerror(errno != 0 ? errno : EIO)));
+    OpenedSong opened;
+    opened.module = hasModuleSignature({head, got});
+    if (!opened.module) {
+        ParsedSong parsed =
+            readSongSource(in, name, asked, std::string_view(reinterpret_cast<const char*>(head), got));
+        if (!parsed.error.empty()) return refused(1, parsed.error);
+        opened.song = std::move(parsed.song);
+        opened.report = captured([&](std::FILE* out) { printSongReport(out, opened.song); });
+        return opened;
+    }
+    if (asked == nullptr) return refused(2, formatted(korvelplayMessage::moduleNeedsEdition, name, ""));
+    ModuleSource source;
+    source.in = in;
+    source.bytes.assign(head, head + got);
+    ModuleSong converted = songFromModule(source, name.c_str(), *asked, songSource);
+    if (!converted.converted)
+        return refused(1, formatted(korvelplayMessage::moduleRefused, name, shownText(statementOf(converted.error), 200)));
+    opened.song = std::move(converted.song);
+    opened.report = captured([&](std::FILE* out) {
+        printSongReport(out, opened.song);
+        printModuleReport(out, converted);
+    });
+    return opened;
+}
