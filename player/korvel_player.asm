@@ -67,6 +67,8 @@ ROW_STEP_T	equ 275			; T-states of a row step
 FRAME_STEPS	equ 4			; row steps of a frame: 8 x CH_SLOT_T + CTL_SLOT_T = FRAME_STEPS x ROW_STEP_T
 
 ; ---------------------------------------------------------------- entry
+; Called from BASIC (USR) or any caller, interrupts on or off; it returns
+; through stop. Untimed up to the first OUT of the first apply frame.
 player:
 	ld a,i				; P/V: interrupts enabled
 	jp pe,pl_iff
@@ -111,7 +113,8 @@ song_at:	ld hl,module			; the song data: a tape may place it elsewhere
 	ld a,(lv1+1)
 	jp as1				; its apply frame; the first OUT is T-state 0
 
-; Writes C to each address of the list at HL, up to a 0 word.
+; Writes C to each address of the list at HL, up to a 0 word. Out: HL past
+; the list; A, DE changed. Untimed.
 fill:
 	ld e,(hl)
 	inc hl
@@ -124,7 +127,7 @@ fill:
 	ld (de),a
 	jr fill
 
-; Returns once no key is down. A changed.
+; Returns once no key is down. A changed. Untimed.
 release:
 	xor a
 	in a,(#fe)
@@ -134,7 +137,8 @@ release:
 	ret
 
 ; A key: the beeper off, the key let go, the border as BASIC keeps it,
-; HL', IX and the interrupts as they were, back to the caller.
+; HL', IX and the interrupts as they were, back to the caller. In: the
+; stack as the entry left it (a jump from a control slot). Untimed.
 stop:
 	ld a,(BORDCR)
 	rrca
@@ -395,7 +399,8 @@ aback:	jp ns1			; 10
 ; ---------------------------------------------------------------- reading ahead
 ; The row after the current one: where its values are (ixval), its drum
 ; (pdrum, 0 for none), its length beyond 20 row steps (plen). 543 T in
-; edition A, 557 in edition B, on every path, with the call.
+; edition A, 557 in edition B, on every path, with the call. In: rowp,
+; rowsz and ordp where the last row left them. Out: A, BC, DE, HL changed.
 look:	ld hl,(rowp)		; 16
 	ld de,(rowsz)		; 20
 	add hl,de		; 11
