@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cell_tally.h"
 #include "generated_modules.h"
 #include "in_memory_runs.h"
 #include "module_check.h"
@@ -71,6 +72,25 @@ void BM_DecodeCells(benchmark::State& state) {
     state.SetLabel("items are cells");
 }
 BENCHMARK(BM_DecodeCells)->Unit(benchmark::kMillisecond);
+
+// The module checks' counting of every cell of the largest module, which
+// korvelplay runs beside the conversion, for edition A (0) or B (1).
+void BM_TallyCells(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = writeXmModule(largestModule());
+    const ModuleImage image{bytes.data(), bytes.size()};
+    const ModuleLayout layout = checkModule(image).layout;
+    const CellRules rules = cellRulesOf(state.range(0) == 0 ? editionA : editionB, buildNoteValueTable());
+    std::int64_t cells = 0;
+    for (auto _ : state) {
+        CellTally tally = emptyTally();
+        tallyCells(tally, image, layout, rules);
+        benchmark::DoNotOptimize(tally.counts.data());
+        for (const PatternLocation& location : layout.patterns) cells += location.rowCount * layout.header.channelCount;
+    }
+    state.SetItemsProcessed(cells);
+    state.SetLabel("items are cells");
+}
+BENCHMARK(BM_TallyCells)->Arg(0)->Arg(1)->ArgName("edition")->Unit(benchmark::kMillisecond);
 
 // Formatting 65,536 row lines alone, a quarter of them with a drum byte,
 // into a buffer.

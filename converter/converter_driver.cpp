@@ -73,7 +73,7 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     }
     const NoteValueTable notes = buildNoteValueTable();
     const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
-    writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr, nullptr});
+    writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr});
     const bool finished = context.finishOutput(out, std::ferror(out) == 0);
     // Messages that could not be shown fail the run, and it places nothing.
     if (!consoleWritten(console)) {

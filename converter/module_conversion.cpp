@@ -15,13 +15,14 @@ ConversionMessage checkError(const ModuleCheck& check) {
 }
 
 bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, std::FILE* songSource,
-                   const MessageSink& messages, CellTally* tally, const SongReceiver* receiver) {
+                   const MessageSink& messages, const SongReceiver* receiver, const CheckedModule& checked) {
     const ModuleCheck check = checkModule(source, path);
     if (!check.error.empty()) {
         messages(checkError(check));
         return false;
     }
+    if (checked) checked(imageOf(source), check.layout);
     const NoteValueTable notes = buildNoteValueTable();
-    writeSongSource(songSource, {imageOf(source), check.layout, notes, profile, messages, tally, receiver});
+    writeSongSource(songSource, {imageOf(source), check.layout, notes, profile, messages, receiver});
     return true;
 }

@@ -1,7 +1,7 @@
 // The converter as a call, for programs that convert a module without a
 // console, an argument list or a file of their own: the module is checked
 // once, and its cells are decoded once for the song source's text, the
-// messages, and the tally and the receiver where they are asked for.
+// messages and the receiver where it is asked for.
 #pragma once
 
 #include <cstdio>
@@ -9,13 +9,18 @@
 #include "module_source.h"
 #include "song_writer.h"
 
+// What a caller does with a module that has passed its checks, before its
+// cells are decoded: start work of its own on the same bytes.
+using CheckedModule = std::function<void(const ModuleImage& image, const ModuleLayout& layout)>;
+
 // Converts the module read from source as that edition's xm2korvel does:
 // the text goes to songSource (null for none), each message to messages in
 // the order xm2korvel prints them. Gives false when the module fails a
-// check; its one error message has then been given. path names the module
-// in a read error.
+// check; its one error message has then been given, and checked is not
+// called. path names the module in a read error.
 bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, std::FILE* songSource,
-                   const MessageSink& messages, CellTally* tally = nullptr, const SongReceiver* receiver = nullptr);
+                   const MessageSink& messages, const SongReceiver* receiver = nullptr,
+                   const CheckedModule& checked = {});
 
 // The error of a failed check as a message.
 ConversionMessage checkError(const ModuleCheck& check);

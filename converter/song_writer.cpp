@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "converter_messages.h"
-#include "tempo.h"
 
 namespace {
 
@@ -132,8 +131,7 @@ std::uint8_t select(bool choose, std::uint8_t a, std::uint8_t b) {
 // The one pass over a pattern's cells. Channels 1 to 8 keep their value
 // until a tone note or a key off (whatever the instrument) changes it; a
 // drum note on any channel sets the row's drum code, and the highest
-// channel with one wins; tempo effects count on every channel. With Tally,
-// every cell is also counted for the module checks.
+// channel with one wins; tempo effects count on every channel.
 //
 // The tempo and drum choices, made for every cell of every channel, are
 // masks and selects rather than branches: the cells of a pattern follow no
@@ -141,9 +139,8 @@ std::uint8_t select(bool choose, std::uint8_t a, std::uint8_t b) {
 // five), the largest module takes 14.7 ms with them against 26.3 ms with
 // plain ifs, the typical module 143 us either way. The note values of the
 // first eight channels gain nothing from it and keep plain ifs.
-template <bool Tally>
-void decodePattern(const SongContext& song, const CellRules& rules, CellCounter& counter,
-                   const PatternLocation& location, int pattern, TempoChange& change, DecodedPattern& decoded) {
+void decodePattern(const SongContext& song, const CellRules& rules, const PatternLocation& location,
+                   TempoChange& change, DecodedPattern& decoded) {
     // Locals, so that nothing the row loop stores can make them reload.
     const ModuleImage image = song.image;
     const EditionProfile& profile = song.profile;
@@ -169,7 +166,6 @@ void decodePattern(const SongContext& song, const CellRules& rules, CellCounter&
         // nothing: the channels not reached keep their held values.
         for (int channel = 0; channel < toneChannels && offset < end; ++channel) {
             const PatternCell cell = decodeCell(image, offset, end);
-            if (Tally) tallyCell(*song.tally, counter, rules, cell, {pattern, row, channel}, false);
             drum = takeTempoAndDrum(cell, drum);
             std::uint8_t& value = held.values[channel];
             if (cell.note == xm::keyOff) {
@@ -184,7 +180,6 @@ void decodePattern(const SongContext& song, const CellRules& rules, CellCounter&
         }
         for (int channel = toneChannels; channel < channelCount && offset < end; ++channel) {
             const PatternCell cell = decodeCell(image, offset, end);
-            if (Tally) tallyCell(*song.tally, counter, rules, cell, {pattern, row, channel}, true);
             drum = takeTempoAndDrum(cell, drum);
         }
         held.drum = drum;
@@ -193,12 +188,10 @@ void decodePattern(const SongContext& song, const CellRules& rules, CellCounter&
     change = tempo;
 }
 
-void writePatternBlock(SongText& text, const SongContext& song, const CellRules& rules, CellCounter& counter,
+void writePatternBlock(SongText& text, const SongContext& song, const CellRules& rules,
                        const PatternLocation& location, int pattern, TempoState& tempo, DecodedPattern& decoded) {
     TempoChange change;
-    if (song.tally != nullptr) decodePattern<true>(song, rules, counter, location, pattern, change, decoded);
-    else decodePattern<false>(song, rules, counter, location, pattern, change, decoded);
-    if (song.tally != nullptr) song.tally->tempoChanges.push_back(change);
+    decodePattern(song, rules, location, change, decoded);
     tempo = afterPattern(tempo, change);
     // The pattern's messages come before its text: the tempo warning, then
     // the note warnings in row-major order.
@@ -218,7 +211,7 @@ void writePatternBlock(SongText& text, const SongContext& song, const CellRules&
              note.row, note.channel);
     }
     if (song.receiver != nullptr)
-        song.receiver->pattern(pattern, word.value, decoded.rows.data(), decoded.rows.size());
+        song.receiver->pattern(pattern, change, word.value, decoded.rows.data(), decoded.rows.size());
     if (text.out == nullptr) return;
 
     writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);
@@ -256,10 +249,7 @@ void writeSongSource(std::FILE* out, const SongContext& song) {
     TempoState tempo = initialTempo(song.layout.header);
     DecodedPattern decoded;
     const CellRules rules = cellRulesOf(song.profile, song.notes);
-    CellCounter counter;
-    if (song.tally != nullptr) song.tally->tempoChanges.reserve(song.layout.patterns.size());
     for (std::size_t p = 0; p < song.layout.patterns.size(); ++p)
-        writePatternBlock(text, song, rules, counter, song.layout.patterns[p], static_cast<int>(p), tempo, decoded);
-    if (song.tally != nullptr) addCounts(*song.tally, counter);
+        writePatternBlock(text, song, rules, song.layout.patterns[p], static_cast<int>(p), tempo, decoded);
     flushSongText(text);
 }

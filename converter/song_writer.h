@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "cell_tally.h"
+#include "cell_rules.h"
 #include "conversion_message.h"
 #include "edition_profile.h"
 #include "module_check.h"
 #include "note_table.h"
+#include "tempo.h"
 
 // One row as the song source states it.
 struct SongSourceRow {
@@ -21,21 +22,23 @@ struct SongSourceRow {
 };
 
 // The song as it is written, for a caller that reads it without the text:
-// each order position with the pattern it names, then each pattern.
+// each order position with the pattern it names, then each pattern, with
+// what its tempo effects change.
 struct SongReceiver {
     std::function<void(int position, int pattern, bool loopStart)> orderEntry;
-    std::function<void(int pattern, std::int32_t tempoWord, const SongSourceRow* rows, std::size_t count)> pattern;
+    std::function<void(int pattern, const TempoChange& change, std::int32_t tempoWord, const SongSourceRow* rows,
+                       std::size_t count)>
+        pattern;
 };
 
 // Everything the writer reads, and where else the conversion goes besides
-// the text. tally and receiver may be null.
+// the text. receiver may be null.
 struct SongContext {
     const ModuleImage& image;
     const ModuleLayout& layout;
     const NoteValueTable& notes;
     const EditionProfile& profile;
     const MessageSink& messages;
-    CellTally* tally;
     const SongReceiver* receiver;
 };
 

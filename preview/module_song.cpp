@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "module_conversion.h"
+#include "parallel_job.h"
 
 namespace {
 
@@ -28,7 +29,10 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         orderNumbers.push_back(pattern);
         if (loopStart) song.loopPosition = static_cast<std::size_t>(position);
     };
-    receiver.pattern = [&](int pattern, std::int32_t tempoWord, const SongSourceRow* rows, std::size_t count) {
+    std::vector<TempoChange> tempoChanges;
+    receiver.pattern = [&](int pattern, const TempoChange& change, std::int32_t tempoWord, const SongSourceRow* rows,
+                           std::size_t count) {
+        tempoChanges.push_back(change);
         // A word past 16 bits is written as it is, which pasmo refuses; the
         // song plays its low 16 bits.
         if (tempoWord < 0 || tempoWord > 0xFFFF) song.wideTempoWords.push_back({song.patterns.size(), tempoWord});
@@ -49,9 +53,22 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         if (result.messages.size() < messagesKept) result.messages.push_back(message);
         ++result.messageCount;
     };
-    CellTally tally;
-    result.converted = convertModule(source, path, profile, songSource, messages, &tally, &receiver);
+    // The module checks count the cells on a thread of their own while the
+    // conversion decodes them; both only read the module's bytes.
+    CellTally tally = emptyTally();
+    ModuleLayout layout;
+    CellRules rules{};
+    ParallelJob counting;
+    const CheckedModule startCounting = [&](const ModuleImage& image, const ModuleLayout& checked) {
+        layout = checked;
+        rules = cellRulesOf(profile, buildNoteValueTable());
+        counting.work = [&tally, image, &layout, &rules] { tallyCells(tally, image, layout, rules); };
+        startJob(counting);
+    };
+    result.converted = convertModule(source, path, profile, songSource, messages, &receiver, startCounting);
+    waitForJob(counting);
     if (!result.converted) return result;
+    tally.tempoChanges = std::move(tempoChanges);
 
     for (std::size_t position = 0; position < orderNumbers.size(); ++position) {
         const int number = orderNumbers[position];

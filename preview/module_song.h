@@ -1,7 +1,7 @@
 // A song read straight from an XM module: the module is converted once, as
-// that edition's xm2korvel converts it, and the song, the converter's
-// messages and the module checks come out of that one pass, without the
-// song source's text.
+// that edition's xm2korvel converts it, into the song and the converter's
+// messages, without the song source's text; the module checks count its
+// cells beside the conversion, on a thread of their own.
 #pragma once
 
 #include <cstdio>

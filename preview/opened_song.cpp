@@ -61,8 +61,8 @@ OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile
         return opened;
     }
     if (asked == nullptr) return refused(2, formatted(korvelplayMessage::moduleNeedsEdition, name, ""));
-    ModuleSource source;
-    source.in = in;
+    // Room for the whole file at once, as xm2korvel reads it.
+    ModuleSource source = moduleSourceOf(in);
     source.bytes.assign(head, head + got);
     ModuleSong converted = songFromModule(source, name.c_str(), *asked, songSource);
     if (!converted.converted)

@@ -4,6 +4,7 @@
 set(preview_song_sources
   song.cpp
   module_song.cpp
+  parallel_job.cpp
   line_reader.cpp
   pasmo_tokens.cpp
   song_source_parser.cpp

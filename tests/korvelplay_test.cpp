@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -63,6 +64,15 @@ class Korvelplay : public ::testing::Test {
 protected:
     TempDir dir;
     ProcessResult run(const std::vector<std::string>& args) { return runProcess(korvelplay, args, dir.path.string()); }
+
+    // The report, edition A, on the worked example with cell in row 2 of
+    // channel (from 0).
+    ProcessResult reportWithCell(const XmCell& cell, int channel) {
+        XmModule m = workedExampleModule();
+        setCell(m.patterns[0], m.channels, 2, channel, cell);
+        writeFile(dir.file("cell.xm"), writeXmModule(m));
+        return run({"cell.xm", "--edition", "a", "--no-audio"});
+    }
 };
 
 // The amplitude of the component at frequency hertz in samples from from on,
@@ -222,10 +232,7 @@ TEST_F(Korvelplay, ModuleChecksFindEachKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        XmModule m = workedExampleModule();
-        setCell(m.patterns[0], m.channels, 2, c.channel, c.cell);
-        writeFile(dir.file("lint.xm"), writeXmModule(m));
-        const ProcessResult r = run({"lint.xm", "--edition", "a", "--no-audio"});
+        const ProcessResult r = reportWithCell(c.cell, c.channel);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
     }
@@ -247,6 +254,72 @@ TEST_F(Korvelplay, ModuleChecksFindEachKind) {
     EXPECT_NE(r.out.find("  semitones in use that share one value (the engine cannot tell them apart): 1\n    D-5 D#5 are all 10\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    pattern 00 at position 01: written #06f7, in play order #03fb\n"), std::string::npos) << r.out;
+}
+
+// Nine notes of an instrument neither edition plays, over two patterns,
+// in early and late channels and in the last cell of each pattern: the
+// first six in pattern, row and channel order, and the count of the rest.
+TEST_F(Korvelplay, ModuleChecksListTheFirstPlacesOfAKindAndCountTheRest) {
+    XmModule m = workedExampleModule();
+    XmPattern second;
+    second.rows = 3;
+    m.patterns.push_back(second);
+    m.orders = {0, 1};
+    const XmCell ignored{49, 5};
+    for (const auto& [pattern, row, channel] :
+         std::vector<std::array<int, 3>>{{1, 2, 9}, {0, 0, 8}, {1, 0, 5}, {0, 2, 9}, {1, 2, 4},
+                                         {0, 0, 3}, {1, 1, 1}, {0, 1, 9}, {1, 0, 0}})
+        setCell(m.patterns[static_cast<std::size_t>(pattern)], m.channels, row, channel, ignored);
+    setCell(m.patterns[1], m.channels, 1, 2, {5, 1});
+    writeFile(dir.file("places.xm"), writeXmModule(m));
+    for (const char* edition : {"a", "b"}) {
+        SCOPED_TRACE(edition);
+        const ProcessResult r = run({"places.xm", "--edition", edition, "--no-audio"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("  notes with an instrument the edition neither plays nor drums: 9\n"
+                             "    pattern 00 row 00 channel 4\n    pattern 00 row 00 channel 9\n"
+                             "    pattern 00 row 01 channel 10\n    pattern 00 row 02 channel 10\n"
+                             "    pattern 01 row 00 channel 1\n    pattern 01 row 00 channel 6\n    ... and 3 more\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("  tone notes from C-0 to G#-0 (value 0: silence): 1\n    pattern 01 row 01 channel 3\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// The conversion reads the fine-tune E5x of a tone note that sounds and
+// every speed or BPM effect; any other effect is dropped, by type.
+TEST_F(Korvelplay, ModuleChecksCountTheEffectsTheConversionDrops) {
+    const std::string droppedE = "  effects and volume-column entries the conversion drops: 1\n    effect E (extended command): 1\n";
+    struct Case {
+        const char* cell;
+        XmCell added;
+        int channel;
+        std::string dropped;  // the report's lines on them; empty for none
+    };
+    const Case cases[] = {
+        {"E53 on a sounding tone note", {49, 1, 0, 0x0E, 0x53}, 3, ""},
+        {"E53 on a tone note in channel 9", {49, 1, 0, 0x0E, 0x53}, 8, droppedE},
+        {"E53 on a drum note", {51, 2, 0, 0x0E, 0x53}, 3, droppedE},
+        {"E53 on a tone note of value 0", {5, 1, 0, 0x0E, 0x53}, 3, ""},
+        {"E53 without a note", {0, 1, 0, 0x0E, 0x53}, 3, droppedE},
+        {"E63 on a sounding tone note", {49, 1, 0, 0x0E, 0x63}, 3, droppedE},
+        {"arpeggio 037", {0, 0, 0, 0x00, 0x37}, 3,
+         "  effects and volume-column entries the conversion drops: 1\n    effect 0 (arpeggio): 1\n"},
+        {"speed F03", {0, 0, 0, 0x0F, 0x03}, 3, ""},
+        {"BPM F80 in channel 10", {0, 0, 0, 0x0F, 0x80}, 9, ""},
+        {"effect type 24", {0, 0, 0, 0x24, 0x01}, 3, "  effects and volume-column entries the conversion drops: 1\n    effect ?: 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const ProcessResult r = reportWithCell(c.added, c.channel);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t checks = r.out.find("\nmodule checks:");
+        ASSERT_NE(checks, std::string::npos) << r.out;
+        const std::size_t block = r.out.find("  effects and volume-column entries", checks);
+        EXPECT_EQ(block == std::string::npos ? "" : r.out.substr(block), c.dropped) << r.out;
+    }
 }
 
 TEST_F(Korvelplay, ReportsMisreadRowsAndMissingPatterns) {
@@ -479,9 +552,16 @@ TEST_F(Korvelplay, OutOfMemoryIsOneLine) {
 #endif
     writeFile(dir.file("largest.xm"), writeXmModule(largestModule()));
     writeFile(dir.file("old.wav"), std::string("old"));
-    const ProcessResult r = runProcess(
-        "/bin/sh", {"-c", "ulimit -v 22000; exec \"$0\" largest.xm --edition a -o old.wav", korvelplay},
-        dir.path.string());
+    // The least address space the program starts in, then 4 MiB more: less
+    // than the 10 MiB module alone takes.
+    const auto limited = [&](int kib, const std::string& args) {
+        return runProcess("/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + "; exec \"$0\" " + args, korvelplay},
+                          dir.path.string());
+    };
+    int starts = 4096;
+    while (starts < 256 * 1024 && limited(starts, "--version").status != 0) starts += 1024;
+    ASSERT_LT(starts, 256 * 1024);
+    const ProcessResult r = limited(starts + 4096, "largest.xm --edition a -o old.wav");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvelplay: error: out of memory\n");
     EXPECT_EQ(readText(dir.file("old.wav")), "old");

@@ -93,8 +93,27 @@ try {
     await page.waitForFunction(() => document.getElementById("status").textContent.length > 0 &&
                                       !document.getElementById("status").textContent.endsWith("…"));
   }
+  // Clicks a button that downloads a file, or with refusable, shows an
+  // error instead (null then). Chromium drops a download asked for within
+  // moments of the last one now and then (a user never clicks so fast), so
+  // a click that brings neither is made again, three times at most.
+  async function clickForDownload(button, refusable = false) {
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      const download = page.waitForEvent("download", {timeout: 5000}).catch(() => null);
+      await page.click(button);
+      const refused = refusable
+        ? page.waitForSelector("#error:not([hidden])", {timeout: 5000}).then(() => "refused").catch(() => null) : null;
+      const first = await Promise.race(refused ? [download, refused] : [download]);
+      if (first === "refused" || (first === null && refused && (await refused) === "refused")) return null;
+      if (first) {
+        if (attempt > 1) results.push(`note ${button} downloaded at the click number ${attempt}`);
+        return first;
+      }
+    }
+    throw new Error(`${button} gave no download in three clicks; the status says "${await page.textContent("#status")}"`);
+  }
   async function take(button) {
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+    const download = await clickForDownload(button);
     return {name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
   }
   const shown = (id) => page.$eval("#" + id, (element) => (element.hidden ? null : element.textContent));
@@ -137,17 +156,13 @@ try {
         assert.equal(wav.name, stem + ".wav");
         assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, stem + ".wav"))), "the WAV differs");
         // A song the player cannot hold gives korvelplay's error in place of a tape.
-        const downloaded = page.waitForEvent("download").catch(() => null);
-        await page.click("#get-tape");
-        const refused = await Promise.race([downloaded.then(() => false),
-                                            page.waitForSelector("#error:not([hidden])").then(() => true)]);
+        const download = await clickForDownload("#get-tape", true);
         const native = runIn(dir, korvelplay, ["--edition", edition, name, "--no-audio", "--tap", stem + ".tap"]);
-        if (refused) {
+        if (download === null) {
           assert.match(await shown("error"), /^korvelplay: error: /);
           assert.equal(await shown("error"), native.stderr.toString());
           return;
         }
-        const download = await downloaded;
         assert.equal(download.suggestedFilename(), stem + ".tap");
         assert.equal(native.status, 0, native.stderr.toString());
         assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(dir, stem + ".tap"))), "the tape differs");
