@@ -1,6 +1,7 @@
 // The Korvel player's machine code, as pasmo assembled it when the project
 // was built, one image per edition; and the same code moved to any origin.
-// The song data follows the player: its order list starts at origin + size.
+// The song data follows the player, its order list at origin + size, unless
+// the word at songWord is set to another address.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@ struct PlayerImage {
     const std::uint16_t* relocations;  // offsets of the words that hold an address within the player
     std::size_t relocationCount;
     std::size_t drumTable;  // offset of the eight drums' addresses
+    std::size_t songWord;   // offset of the word that holds the song data's address
 };
 
 const PlayerImage& playerImage(const EditionProfile& edition);

@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-constexpr std::int64_t tStatesPerSecond = 3500000;
+#include "engine_timing.h"
 constexpr int peakSample = 29204;  // -1 dBFS at 16 bits
 
 // Takes each block of samples; false stops the rendering.

@@ -200,6 +200,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     }
 
     std::fputs(opened.report.c_str(), console);
+    if (!options.tape.empty()) std::fprintf(console, "%s\n", tapeLayout(tape).c_str());
     // A report that could not be shown fails the run before any output.
     if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
 

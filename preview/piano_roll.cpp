@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "played_value.h"
 #include "song_report.h"
 #include "song_timing.h"
 
@@ -278,11 +279,14 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
         if (out == nullptr || note.value == 0 || until <= g.page.start || note.since >= g.page.end) return;
         const std::int64_t from = std::max(note.since, g.page.start), to = std::min(until, g.page.end);
         const int pitch = notePitch(note.value);
+        // The tooltip names the pitch the player plays, which is lower for values below 16.
+        const int played = notePitch(playedValue(note.value));
+        const std::string name = played == pitch ? pitchName(pitch) : pitchName(pitch) + " played as " + pitchName(played);
         std::fprintf(out,
                      "<rect class=\"note\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
                      "<title>%s #%2.2x, channel %zu%s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
                      g.x(from), g.y(pitch) + 1, std::max(g.x(to) - g.x(from), 0.5), semitoneHeight - 2,
-                     colourOf(listening, 1u << channel, channelColours[channel]), pitchName(pitch).c_str(), note.value,
+                     colourOf(listening, 1u << channel, channelColours[channel]), name.c_str(), note.value,
                      channel + 1, heard(listening, 1u << channel) ? "" : " (silent)",
                      escaped(patternName(*note.pattern)).c_str(), note.row, note.position,
                      formatDuration(note.since).c_str());

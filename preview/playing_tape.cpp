@@ -42,11 +42,13 @@ bool writeTapeFile(std::FILE* out, ImageKind kind, const char* name, std::int32_
 
 PlayingTape refused(std::string error) { return {std::move(error), {}}; }
 
+std::string bytesOver(std::uint64_t over) { return std::to_string(over) + (over == 1 ? " byte over" : " bytes over"); }
+
 }  // namespace
 
-std::vector<std::uint8_t> loaderProgram(std::uint16_t origin) {
+std::vector<std::uint8_t> loaderProgram(std::uint16_t start, std::uint16_t origin) {
     std::vector<std::uint8_t> line = {tokenClear};
-    appendNumber(line, static_cast<std::uint16_t>(origin - 1));
+    appendNumber(line, static_cast<std::uint16_t>(start - 1));
     const std::uint8_t load[] = {':', tokenLoad, '"', '"', tokenCode, ':', tokenRandomize, tokenUsr};
     line.insert(line.end(), load, load + sizeof load);
     appendNumber(line, origin);
@@ -83,8 +85,8 @@ std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address) {
     return data;
 }
 
-PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, const Song& song, std::uint16_t origin,
-                             const std::string& tapeName) {
+PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_t songWord, const Song& song,
+                             std::uint16_t origin, const std::string& tapeName) {
     if (origin < lowestPlayerOrigin)
         return refused("the origin " + std::to_string(origin) + " is below " + std::to_string(lowestPlayerOrigin) +
                        ": the player runs from uncontended memory");
@@ -102,15 +104,26 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, const Song
         return refused("pattern " + patternName(song.patterns[wide.pattern]) + " has the tempo word " + word +
                        ", which passes 65535: pasmo would refuse to assemble it");
     }
-    const std::uint64_t end = origin + player.size() + songDataSize(song);
-    if (end > memoryTop)
+    // After the player where it fits, else just below the origin.
+    const std::uint64_t size = songDataSize(song);
+    const std::uint64_t end = origin + player.size() + size;
+    const bool after = end <= memoryTop;
+    if (origin + player.size() > memoryTop) {
+        return refused("the player does not fit below 65536 from origin " + std::to_string(origin) + ": " +
+                       bytesOver(origin + player.size() - memoryTop));
+    }
+    if (!after && origin < lowestSongAddress + size)
         return refused("the player and the song data do not fit below 65536 from origin " + std::to_string(origin) +
-                       ": " + std::to_string(end - memoryTop) + (end - memoryTop == 1 ? " byte over" : " bytes over"));
-
-    std::vector<std::uint8_t> code = player;
-    const std::vector<std::uint8_t> data = songDataAt(song, static_cast<std::uint16_t>(origin + player.size()));
-    code.insert(code.end(), data.begin(), data.end());
-    const std::vector<std::uint8_t> loader = loaderProgram(origin);
+                       ": " + bytesOver(end - memoryTop) + ", nor does the song data below it from " +
+                       std::to_string(lowestSongAddress) + ": " + bytesOver(lowestSongAddress + size - origin));
+    const auto songStart = static_cast<std::uint16_t>(after ? origin + player.size() : origin - size);
+    std::vector<std::uint8_t> playerHere = player;
+    putWordLE(playerHere.data() + songWord, songStart);
+    const std::vector<std::uint8_t> data = songDataAt(song, songStart);
+    std::vector<std::uint8_t> code = after ? playerHere : data;
+    code.insert(code.end(), after ? data.begin() : playerHere.begin(), after ? data.end() : playerHere.end());
+    const std::uint16_t start = after ? origin : songStart;
+    const std::vector<std::uint8_t> loader = loaderProgram(start, origin);
 
     // The tape is written in memory through the tape tool's own writer.
     char* image = nullptr;
@@ -119,18 +132,33 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, const Song
     if (out == nullptr) return refused("cannot hold the tape in memory");
     auto buffer = std::make_unique<BlockBuffer>();
     const bool written = writeTapeFile(out, ImageKind::Basic, tapeName.c_str(), loaderLine, loader, *buffer) &&
-                         writeTapeFile(out, ImageKind::Code, tapeName.c_str(), origin, code, *buffer);
+                         writeTapeFile(out, ImageKind::Code, tapeName.c_str(), start, code, *buffer);
     const bool closed = std::fclose(out) == 0;
     PlayingTape tape;
     if (written && closed) tape.bytes.assign(image, image + imageSize);
     else tape.error = "cannot hold the tape in memory";
     std::free(image);
+    tape.origin = origin;
+    tape.songStart = songStart;
+    tape.songLast = static_cast<std::uint16_t>(songStart + size - 1);
     return tape;
 }
 
 PlayingTape buildPlayingTape(const Song& song, std::uint16_t origin, const std::string& tapeName) {
-    if (origin < lowestPlayerOrigin) return tapeAroundPlayer({}, song, origin, tapeName);
-    return tapeAroundPlayer(playerAt(*song.edition, origin), song, origin, tapeName);
+    if (origin < lowestPlayerOrigin) return tapeAroundPlayer({}, 0, song, origin, tapeName);
+    const PlayerImage& image = playerImage(*song.edition);
+    // From the default origin a song too big for either side of the player
+    // goes from the lowest song address up, the player after it.
+    const std::uint64_t size = songDataSize(song);
+    if (origin == defaultPlayerOrigin && origin + image.size + size > memoryTop && origin < lowestSongAddress + size &&
+        lowestSongAddress + size + image.size <= memoryTop)
+        origin = static_cast<std::uint16_t>(lowestSongAddress + size);
+    return tapeAroundPlayer(playerAt(*song.edition, origin), image.songWord, song, origin, tapeName);
+}
+
+std::string tapeLayout(const PlayingTape& tape) {
+    return "tape layout: the player at " + std::to_string(tape.origin) + ", the song data at " +
+           std::to_string(tape.songStart) + " to " + std::to_string(tape.songLast);
 }
 
 std::string tapeNameOf(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "played_value.h"
 #include "song_timing.h"
 
 namespace {
@@ -11,6 +12,15 @@ constexpr std::size_t placesShown = 6;
 bool isMisread(const EditionProfile& edition, const SongRow& row) {
     if (row.hasDrum) return drumIndex(edition, row.drum) < 0;
     return rowStartOf(edition, row.values[0]) != RowStart::Note;
+}
+
+// What the player plays for a value: "about C-5, 523.3 Hz", and for a
+// value it plays lower, which value it plays as.
+std::string playedPitch(int value) {
+    const int played = playedValue(value);
+    char text[64];
+    std::snprintf(text, sizeof text, "about %s, %.1f Hz", pitchName(notePitch(played)).c_str(), noteFrequency(played));
+    return played == value ? text : "played as " + std::to_string(played) + ": " + text;
 }
 
 }  // namespace
@@ -60,8 +70,10 @@ void printSongReport(std::FILE* out, const Song& song) {
             }
             for (std::uint8_t value : row.values)
                 if (value != 0) {
-                    lowest = value < lowest ? value : lowest;
-                    highest = value > highest ? value : highest;
+                    // Compared by the period the player plays, which is the
+                    // value itself from 16 up.
+                    lowest = playedValue(value) < playedValue(lowest) ? value : lowest;
+                    highest = playedValue(value) > playedValue(highest) ? value : highest;
                 }
         }
     std::fprintf(out, "\nedition %s: %s, %s, %s, %s in use\n", song.edition->name,
@@ -71,9 +83,8 @@ void printSongReport(std::FILE* out, const Song& song) {
         std::fprintf(out, "pitch range: no note sounds\n");
     } else {
         // A larger value is a longer period: the lowest pitch has the highest value.
-        std::fprintf(out, "pitch range: value %d (about %s, %.1f Hz) to value %d (about %s, %.1f Hz)\n", highest,
-                     pitchName(notePitch(highest)).c_str(), noteFrequency(highest), lowest,
-                     pitchName(notePitch(lowest)).c_str(), noteFrequency(lowest));
+        std::fprintf(out, "pitch range: value %d (%s) to value %d (%s)\n", highest, playedPitch(highest).c_str(), lowest,
+                     playedPitch(lowest).c_str());
     }
     for (unsigned origin : {24576u, 32768u}) {
         const std::uint64_t end = origin + size - 1;

@@ -29,7 +29,9 @@ void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* dat
 Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void* data) {
     Machine& machine = *static_cast<Machine*>(data);
     if ((port & 1) != 0) return 0xff;
-    return machine.now() >= machine.setup->keyAt ? 0xbe : 0xbf;  // the key: bit 0 of any half-row
+    const std::uint64_t now = machine.now();
+    const bool down = now >= machine.setup->keyAt && now < machine.setup->keyUntil;
+    return down ? 0xbe : 0xbf;  // the key: bit 0 of any half-row
 }
 
 void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* data) {
@@ -52,7 +54,7 @@ MachineRun runPlayer(const MachineSetup& setup) {
     machine.cpu = z80ex_create(readMemory, &machine, writeMemory, &machine, readPort, &machine, writePort, &machine,
                                readInterruptVector, &machine);
     Z80EX_CONTEXT* cpu = machine.cpu;
-    z80ex_set_reg(cpu, regPC, setup.origin);
+    z80ex_set_reg(cpu, regPC, setup.entry != 0 ? setup.entry : setup.origin);
     z80ex_set_reg(cpu, regSP, callerStack - 2);
     z80ex_set_reg(cpu, regIY, callerIy);
     z80ex_set_reg(cpu, regIX, callerIx);

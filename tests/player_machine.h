@@ -1,6 +1,7 @@
 // A 48K Spectrum as far as the player sees it, on libz80ex: 64 KiB of
 // memory, every OUT to port #fe recorded with its T-state, the keyboard
-// answering "no key" until a chosen T-state and "a key" after it.
+// answering "a key" from a chosen T-state until another and "no key"
+// before and after.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@ struct PortWrite {
 struct MachineSetup {
     std::vector<std::uint8_t> code;  // loaded at origin
     std::uint16_t origin = 32768;
+    std::uint16_t entry = 0;  // where it is called, when not at the origin
     std::uint64_t keyAt = std::numeric_limits<std::uint64_t>::max();  // first T-state a key is down
+    std::uint64_t keyUntil = std::numeric_limits<std::uint64_t>::max();  // first T-state it is up again
     std::uint64_t runFor = 0;   // T-states to run at most
     std::uint8_t bordcr = 0x38;  // BASIC's BORDCR: border in bits 3 to 5
     bool interruptsEnabled = true;

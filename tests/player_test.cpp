@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "beeper_signal.h"
+#include "beeper_spectrum.h"
 #include "external_tools.h"
 #include "player_image.h"
 #include "player_machine.h"
+#include "playing_tape.h"
 #include "process_runner.h"
 #include "song_source_parser.h"
 #include "temp_dir.h"
@@ -143,12 +145,15 @@ struct Assembly {
     std::vector<std::uint8_t> bytes;
 };
 
+// The player at origin and the song after it, or the song there and the
+// player after it.
 Assembly assemble(const std::string& pasmo, const TempDir& dir, const EditionProfile& edition, const std::string& text,
-                  unsigned origin = 32768) {
+                  unsigned origin = 32768, bool songFirst = false) {
     writeFile(dir.file("song.asm"), text);
     std::string main = "\torg " + std::to_string(origin) + "\n";
     if (&edition == &editionB) main += "EDITION_B\tequ 1\n";
-    main += "\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n\tinclude \"song.asm\"\n";
+    const std::string player = "\tinclude \"" KORVEL_PLAYER_SOURCE "\"\n", songLine = "\tinclude \"song.asm\"\n";
+    main += songFirst ? songLine + player : player + songLine;
     writeFile(dir.file("main.asm"), main);
     const ProcessResult result = runProcess(pasmo, {"main.asm", "main.bin"}, dir.path.string());
     if (result.status != 0) return {false, result.out + result.err, {}};
@@ -181,10 +186,12 @@ std::vector<BeeperEdge> modelEdges(const Song& song, std::uint64_t until) {
     return edges;
 }
 
-MachineRun runFor(const std::vector<std::uint8_t>& code, std::uint64_t tstates, unsigned origin = 32768) {
+MachineRun runFor(const std::vector<std::uint8_t>& code, std::uint64_t tstates, unsigned origin = 32768,
+                  unsigned entry = 0) {
     MachineSetup setup;
     setup.code = code;
     setup.origin = static_cast<std::uint16_t>(origin);
+    setup.entry = static_cast<std::uint16_t>(entry);
     setup.runFor = tstates + startUp;
     return runPlayer(setup);
 }
@@ -287,7 +294,7 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
     const fs::path corpus = KORVEL_XM_CORPUS;
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
     TempDir dir;
-    int played = 0;
+    int played = 0, placedBelow = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".xm") continue;
         for (const EditionProfile* edition : editions) {
@@ -296,13 +303,17 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
             const std::string converter = edition == &editionA ? XM2KORVEL_A_PATH : XM2KORVEL_B_PATH;
             if (runProcess(converter, {"module.xm"}, dir.path.string()).status != 0) continue;  // refused modules
             const std::string text = readText(dir.file("module.asm"));
-            // A song too big for 32768 up plays here from lower down: the
-            // emulated memory has no contention.
-            const unsigned origin = 32768 + playerImage(*edition).size + songDataSize(parsed(text, *edition)) <= 65536 ? 32768 : 24576;
-            const Assembly assembly = assemble(pasmo, dir, *edition, text, origin);
-            ASSERT_TRUE(assembly.ok) << assembly.messages;
+            // Laid out as the tape lays it out: a song too big for 32768 up
+            // lies below the player.
             const Song song = parsed(text, *edition);
-            const MachineRun run = runFor(assembly.bytes, tenSeconds, origin);
+            const PlayingTape tape = buildPlayingTape(song, 32768, "t");
+            ASSERT_EQ(tape.error, "");
+            const bool below = tape.songStart < tape.origin;
+            placedBelow += below ? 1 : 0;
+            const unsigned start = below ? tape.songStart : tape.origin;
+            const Assembly assembly = assemble(pasmo, dir, *edition, text, start, below);
+            ASSERT_TRUE(assembly.ok) << assembly.messages;
+            const MachineRun run = runFor(assembly.bytes, tenSeconds, start, tape.origin);
             expectSameEdges(run, song, tenSeconds);
             expectEvenSlots(run);
             bool exact = true;
@@ -312,6 +323,7 @@ TEST(Player, RealModulesPlayAsTheModelSays) {
         }
     }
     EXPECT_GT(played, 0);
+    EXPECT_GT(placedBelow, 0);
 }
 
 // A channel's own level: what the beeper shows in the channel's slot, frame
@@ -384,45 +396,54 @@ TEST(Player, ChannelsPlayTheirValuesPitch) {
         }
 }
 
-// A key stops the player within a row, and it returns to its caller as
-// BASIC needs: interrupts, IY, HL', IX and the stack as they were, the
-// border BASIC keeps in BORDCR.
-TEST(Player, AKeyStopsItWithinARowAndItReturnsToBasic) {
+// A key held for 50 ms stops the player within a frame (an apply frame at
+// a row's start), however long its rows; it silences the beeper at once,
+// waits until the key is let go, and returns to its caller as BASIC needs:
+// interrupts, IY, HL', IX and the stack as they were, the border BASIC
+// keeps in BORDCR.
+TEST(Player, AKeyOf50msStopsItAndItReturnsToBasicOnceTheKeyIsUp) {
     REQUIRE_TOOL(pasmo, "pasmo");
     TempDir dir;
-    for (const EditionProfile* edition : editions) {
-        const unsigned tempo = 0x0700;  // rows of 1536 steps
-        const std::string text = song({0}, 0, pattern(0, tempo, row(Values{24, 37, 16, 100, 0, 0, 0, 0}) + row(alone(2, 24)), *edition));
-        const Assembly assembly = assemble(pasmo, dir, *edition, text);
-        ASSERT_TRUE(assembly.ok) << assembly.messages;
-        struct Case {
-            std::uint64_t keyAt;
-            bool interrupts;
-            std::uint8_t bordcr;
-        };
-        for (const Case& c : {Case{1000000, true, 0x38}, Case{2500000, false, 0x10}, Case{6000000, true, 0x28}}) {
-            SCOPED_TRACE(std::string("edition ") + edition->name + ", key at " + std::to_string(c.keyAt));
-            MachineSetup setup;
-            setup.code = assembly.bytes;
-            setup.keyAt = c.keyAt;
-            setup.runFor = 20000000;
-            setup.interruptsEnabled = c.interrupts;
-            setup.bordcr = c.bordcr;
-            const MachineRun run = runPlayer(setup);
-            ASSERT_TRUE(run.returned);
-            EXPECT_GT(run.returnedAt, c.keyAt);
-            EXPECT_LE(run.returnedAt - c.keyAt, (tempo - 256u) * rowStepTstates + applyFrames * frameTstates);
-            EXPECT_EQ(run.sp, callerStack);
-            EXPECT_EQ(run.iy, callerIy);
-            EXPECT_EQ(run.hlAlt, callerHlAlt);
-            EXPECT_EQ(run.ix, callerIx);
-            EXPECT_EQ(run.iff1, c.interrupts);
-            EXPECT_EQ(run.iff2, c.interrupts);
-            ASSERT_FALSE(run.writes.empty());
-            EXPECT_EQ(run.writes.back().value, (c.bordcr >> 3) & 7) << "the last OUT: the border, the beeper off";
-            for (const PortWrite& write : run.writes) ASSERT_EQ(write.value & 7, (c.bordcr >> 3) & 7) << "border while playing";
+    constexpr std::uint64_t press = 175000;  // 50 ms
+    for (const EditionProfile* edition : editions)
+        for (unsigned tempo : {0x0114u, 0x0700u, 0xffffu}) {
+            const std::string text =
+                song({0}, 0, pattern(0, tempo, row(Values{24, 37, 16, 100, 0, 0, 0, 0}) + row(alone(2, 24)), *edition));
+            const Assembly assembly = assemble(pasmo, dir, *edition, text);
+            ASSERT_TRUE(assembly.ok) << assembly.messages;
+            struct Case {
+                std::uint64_t keyAt;
+                bool interrupts;
+                std::uint8_t bordcr;
+            };
+            for (const Case& c : {Case{1000000, true, 0x38}, Case{2500123, false, 0x10}, Case{6000555, true, 0x28}}) {
+                SCOPED_TRACE(std::string("edition ") + edition->name + ", tempo " + std::to_string(tempo) + ", key at " +
+                             std::to_string(c.keyAt));
+                MachineSetup setup;
+                setup.code = assembly.bytes;
+                setup.keyAt = c.keyAt;
+                setup.keyUntil = c.keyAt + press;
+                setup.runFor = 20000000;
+                setup.interruptsEnabled = c.interrupts;
+                setup.bordcr = c.bordcr;
+                const MachineRun run = runPlayer(setup);
+                ASSERT_TRUE(run.returned);
+                EXPECT_GE(run.returnedAt, setup.keyUntil) << "it returned while the key was down";
+                EXPECT_LT(run.returnedAt, setup.keyUntil + 1000);
+                ASSERT_FALSE(run.writes.empty());
+                const PortWrite& last = run.writes.back();
+                EXPECT_GT(last.tstate, c.keyAt);
+                EXPECT_LE(last.tstate - c.keyAt, applyFrames * frameTstates + 100) << "the beeper went quiet late";
+                EXPECT_EQ(last.value, (c.bordcr >> 3) & 7) << "the last OUT: the border, the beeper off";
+                EXPECT_EQ(run.sp, callerStack);
+                EXPECT_EQ(run.iy, callerIy);
+                EXPECT_EQ(run.hlAlt, callerHlAlt);
+                EXPECT_EQ(run.ix, callerIx);
+                EXPECT_EQ(run.iff1, c.interrupts);
+                EXPECT_EQ(run.iff2, c.interrupts);
+                for (const PortWrite& write : run.writes) ASSERT_EQ(write.value & 7, (c.bordcr >> 3) & 7) << "border while playing";
+            }
         }
-    }
 }
 
 // The player moved to another origin is what pasmo assembles there, and
@@ -485,5 +506,67 @@ TEST(BeeperSignal, AnyBlockSizeGivesTheSameEdges) {
         EXPECT_LT(runs[0].back().tstate, signalLength(song, 2));
         // Two passes: the order list, then its loop section (the whole song here) again.
         EXPECT_EQ(signalLength(song, 2), 2 * signalLength(song, 1));
+    }
+}
+
+// ---- what it sounds like: a held row of the player's own edges, 2.8 s of
+// it box-filtered at 175 kHz, through a Hann window.
+namespace {
+
+constexpr std::uint64_t heardFrom = 700000;  // 0.2 s into the row
+constexpr std::uint64_t heardFor = 9800000;  // 2.8 s
+constexpr std::uint64_t boxWidth = 20;
+
+// The player's edges in one long row of values.
+std::vector<Edge> heldRow(const std::string& pasmo, const TempDir& dir, const Values& values, int drumByte = -1) {
+    const std::string text = song({0}, 0, pattern(0, 0xffff, row(values, drumByte), editionA));
+    const Assembly assembly = assemble(pasmo, dir, editionA, text);
+    EXPECT_TRUE(assembly.ok) << assembly.messages;
+    return beeperEdges(runFor(assembly.bytes, heardFrom + heardFor).writes);
+}
+
+// The value whose period a value plays as, worked out here from what the
+// guide promises: itself from 16 up, below 16 the first of v x 2, v x 4...
+// that is 16 or more.
+int raisedToSixteen(unsigned value) {
+    int v = static_cast<int>(value);
+    while (v < 16) v *= 2;
+    return v;
+}
+
+}  // namespace
+
+// Every value from 4 up, alone in a held row, sounds at its played
+// pitch within 0.3%; and where the frame's 3182 Hz is a harmonic of the
+// note (the played value a multiple of 8), nothing else comes within 15 dB
+// of the note below 5 kHz, nor within 6 dB from 5 to 10 kHz.
+TEST(PlayerSound, EachValueSoundsAtItsPitch) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    TempDir dir;
+    for (unsigned v = 4; v <= 239; v += v < 40 ? 1 : 7) {
+        SCOPED_TRACE("value " + std::to_string(v));
+        const Values values = alone(1, v);  // channel 2: a first byte that is a note in either edition
+        const BeeperSpectrum spectrum = spectrumOf(heldRow(pasmo, dir, values), heardFrom, heardFor, boxWidth);
+        const double expected = noteStepsPerSecond / raisedToSixteen(v);
+        EXPECT_NEAR(peakNear(spectrum, expected, 0.05) / expected, 1.0, 0.003);
+        if (raisedToSixteen(v) % 8 != 0) continue;
+        const Cleanliness heard = cleanlinessOf(spectrum, {expected});
+        EXPECT_LT(heard.below5k.decibels, -15) << "at " << heard.below5k.hertz << " Hz";
+        EXPECT_LT(heard.below10k.decibels, -6) << "at " << heard.below10k.hertz << " Hz";
+    }
+}
+
+// Each channel alone is as loud as any other, within 1 dB.
+TEST(PlayerSound, EachChannelAloneIsAsLoudAsAnyOther) {
+    REQUIRE_TOOL(pasmo, "pasmo");
+    TempDir dir;
+    for (unsigned v : {24u, 37u, 100u}) {
+        std::vector<double> levels;
+        for (std::size_t channel = 0; channel < 8; ++channel) {
+            const std::vector<Edge> edges = heldRow(pasmo, dir, alone(channel, v));
+            levels.push_back(levelAt(spectrumOf(edges, heardFrom, heardFor, boxWidth), noteStepsPerSecond / v));
+        }
+        const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+        EXPECT_LT(*loudest - *quietest, 1.0) << "value " << v;
     }
 }

@@ -12,6 +12,7 @@
 #include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "external_tools.h"
+#include "player_image.h"
 #include "player_machine.h"
 #include "playing_tape.h"
 #include "process_runner.h"
@@ -56,8 +57,13 @@ protected:
     }
 
     // pasmo's bytes for the edition's player with the song source included after it.
-    bool assemble(const std::string& pasmo, const char* edition, std::uint16_t origin, std::vector<std::uint8_t>& bytes) {
-        writeFile(dir.file("whole.asm"), "\torg " + decimal(origin) + "\n" + playerLines(edition) + "\tinclude \"song.asm\"\n");
+    // The player and the song source, or the song source first for a song
+    // below the player.
+    bool assemble(const std::string& pasmo, const char* edition, std::uint16_t origin, std::vector<std::uint8_t>& bytes,
+                  bool songFirst = false) {
+        const std::string songLine = "\tinclude \"song.asm\"\n";
+        writeFile(dir.file("whole.asm"), "\torg " + decimal(origin) + "\n" +
+                                             (songFirst ? songLine + playerLines(edition) : playerLines(edition) + songLine));
         fs::remove(dir.file("whole.bin"));
         if (runProcess(pasmo, {"whole.asm", "whole.bin"}, cwd).status != 0) return false;
         bytes = readFile(dir.file("whole.bin"));
@@ -66,13 +72,16 @@ protected:
 };
 
 // Every corpus module in both editions, at two origins: the CODE block is
-// byte for byte what pasmo assembles, at the origin its header names; a
-// song too long for an origin is refused with what pasmo's size says.
+// byte for byte what pasmo assembles, at the address its header names,
+// with the song after the player, or where it does not fit there the song
+// first and the player after it: at the origin, or from the default origin
+// up to past the song laid out from the lowest song address; a song too
+// long for both is refused with what pasmo's sizes say.
 TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
     REQUIRE_TOOL(pasmo, "pasmo");
     const fs::path corpus = KORVEL_XM_CORPUS;
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
-    int compared = 0, refusedForSize = 0;
+    int compared = 0, below = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
         if (entry.path().extension() != ".xm") continue;
         for (const char* edition : {"a", "b"}) {
@@ -85,20 +94,32 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
             // The song's size alone, assembled at 0, and the player's.
             writeFile(dir.file("alone.asm"), std::string("\torg 0\n\tinclude \"song.asm\"\n"));
             ASSERT_EQ(runProcess(pasmo, {"alone.asm", "alone.bin"}, cwd).status, 0);
-            const std::uint64_t size = fs::file_size(dir.file("alone.bin")) + playerSize(pasmo, edition);
+            const std::uint64_t songSize = fs::file_size(dir.file("alone.bin"));
+            const std::uint64_t size = songSize + playerSize(pasmo, edition);
             for (std::uint16_t origin : {std::uint16_t{32768}, std::uint16_t{57000}}) {
                 SCOPED_TRACE(entry.path().filename().string() + " edition " + edition + " at " + decimal(origin));
                 const PlayingTape tape = buildPlayingTape(parsed.song, origin, "song");
-                const std::uint64_t end = origin + size;
-                if (end > 65536) {
-                    EXPECT_EQ(tape.error, "the player and the song data do not fit below 65536 from origin " +
-                                              decimal(origin) + ": " + std::to_string(end - 65536) + (end - 65536 == 1 ? " byte over" : " bytes over"));
-                    EXPECT_TRUE(tape.bytes.empty());
-                    ++refusedForSize;
-                    continue;
+                std::uint64_t start = origin, player = origin;
+                if (origin + size > 65536) {
+                    if (origin >= 24000 + songSize) {
+                        start = origin - songSize;
+                    } else if (origin == 32768 && 24000 + size <= 65536) {
+                        start = 24000;
+                        player = 24000 + songSize;
+                    } else {
+                        const std::uint64_t over = 24000 + songSize - origin;
+                        EXPECT_EQ(tape.error, "the player and the song data do not fit below 65536 from origin " +
+                                                  decimal(origin) + ": " + std::to_string(origin + size - 65536) +
+                                                  " bytes over, nor does the song data below it from 24000: " +
+                                                  std::to_string(over) + (over == 1 ? " byte over" : " bytes over"));
+                        EXPECT_TRUE(tape.bytes.empty());
+                        continue;
+                    }
+                    ++below;
                 }
                 ASSERT_EQ(tape.error, "");
-                ASSERT_TRUE(assemble(pasmo, edition, origin, expected));
+                EXPECT_EQ(tape.origin, player);
+                ASSERT_TRUE(assemble(pasmo, edition, static_cast<std::uint16_t>(start), expected, start != origin));
                 const TapeBlocks blocks = readBack(tape);
                 ASSERT_TRUE(blocks.ok);
                 ASSERT_EQ(blocks.blocks.size(), 4u);
@@ -106,7 +127,7 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
                 const std::vector<std::uint8_t>& code = blocks.blocks[3];
                 ASSERT_EQ(header.size(), 19u);
                 EXPECT_EQ(header[1], 3);  // bytes
-                EXPECT_EQ(header[14] | header[15] << 8, origin);
+                EXPECT_EQ(header[14] | header[15] << 8, start);
                 EXPECT_EQ(static_cast<std::size_t>(header[12] | header[13] << 8), expected.size());
                 ASSERT_EQ(code.size(), expected.size() + 2);
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), code.begin() + 1));
@@ -115,7 +136,7 @@ TEST_F(PlayingTapeTest, CodeBlockIsWhatPasmoAssemblesForEveryCorpusModule) {
         }
     }
     EXPECT_GE(compared, 20);
-    EXPECT_GE(refusedForSize, 1);
+    EXPECT_GE(below, 1);
 }
 
 // The loader is the line zmakebas tokenises, under the same name and
@@ -148,26 +169,37 @@ TEST_F(PlayingTapeTest, LoaderIsTheLineZmakebasTokenises) {
     }
 }
 
-// The CODE block, loaded where its header says as LOAD "" CODE loads it,
-// plays the song's signal edge for edge, sounds as korvelplay renders it,
-// and returns to its caller when a key is pressed.
+// The CODE block, loaded where its header says as LOAD "" CODE loads it and
+// called at the origin, plays the song's signal edge for edge, sounds as
+// korvelplay renders it, and returns to its caller when a key is pressed:
+// with the song after the player, and below it where the player leaves it
+// no room above.
 TEST_F(PlayingTapeTest, TheLoadedCodePlaysTheSongAndReturnsOnAKey) {
-    for (const char* marker : {"#ff", "#01"}) {
-        SCOPED_TRACE(marker);
+    for (const char* marker : {"#ff", "#01"})
+    // The second origin leaves 10 bytes above the player.
+    for (const unsigned origin : {45000u, 65536u - 10u - static_cast<unsigned>(playerImage(editionA).size)}) {
+        SCOPED_TRACE(std::string(marker) + " at " + std::to_string(origin));
         const ParsedSong parsed = parseSongSource(std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0600\n") +
                                                       "\tdb #18,#30,0,0,0,0,0,#60\n\tdb #19,#30,#40,0,0,0,0,#61\n\tdb " + marker + "\n",
                                                   "s.asm");
         ASSERT_EQ(parsed.error, "");
-        const PlayingTape tape = buildPlayingTape(parsed.song, 45000, "tune");
+        const PlayingTape tape = buildPlayingTape(parsed.song, static_cast<std::uint16_t>(origin), "tune");
         ASSERT_EQ(tape.error, "");
+        const auto songStart = static_cast<std::uint16_t>(origin == 45000 ? origin + playerImage(*parsed.song.edition).size
+                                                                          : origin - songDataSize(parsed.song));
+        ASSERT_GT(songDataSize(parsed.song), 10u);
+        EXPECT_EQ(tape.songStart, songStart);
         const TapeBlocks blocks = readBack(tape);
         ASSERT_TRUE(blocks.ok);
         ASSERT_EQ(blocks.blocks.size(), 4u);
         const std::vector<std::uint8_t>& code = blocks.blocks[3];
         MachineSetup setup;
         setup.origin = static_cast<std::uint16_t>(blocks.blocks[2][14] | blocks.blocks[2][15] << 8);
+        EXPECT_EQ(setup.origin, std::min<unsigned>(origin, songStart));
+        setup.entry = static_cast<std::uint16_t>(origin);
         setup.code.assign(code.begin() + 1, code.end() - 1);
         setup.keyAt = 7000000;
+        setup.keyUntil = setup.keyAt + 175000;  // 50 ms
         setup.runFor = 10000000;
         const MachineRun run = runPlayer(setup);
         ASSERT_TRUE(run.returned);
@@ -223,24 +255,43 @@ TEST_F(PlayingTapeTest, RefusesWhatCannotBeAssembledOrPlayed) {
     missing.replace(missing.find("\tdw 0\n"), 0, "\tdw .p07\n");
     const ParsedSong withMissing = parseSongSource(missing, "m.asm");
     ASSERT_EQ(withMissing.error, "");
+    // 6 + 3 + 8 x 2596 = 20777 bytes: from 44777 they do not fit above the
+    // player, and go below it from 24000 up, one byte too many from 44776.
+    std::string rows;
+    for (int r = 0; r < 2596; ++r) rows += "\tdb #18,0,0,0,0,0,0,0\n";
+    const ParsedSong big = parseSongSource("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0400\n" + rows + "\tdb #ff\n", "b.asm");
+    ASSERT_EQ(big.error, "");
     struct Case {
         const Song& song;
         std::uint16_t origin;
-        const char* error;  // empty: the tape is written
+        const char* error;     // empty: the tape is written
+        std::uint16_t songAt;  // where it puts the song data
     };
     const Case cases[] = {
-        {parsed.song, 65536 - 4 - 17, ""},  // ends at 65536 exactly
-        {parsed.song, 65536 - 4 - 16, "the player and the song data do not fit below 65536 from origin 65516: 1 byte over"},
-        {parsed.song, 65535, "the player and the song data do not fit below 65536 from origin 65535: 20 bytes over"},
-        {parsed.song, 32767, "the origin 32767 is below 32768: the player runs from uncontended memory"},
+        {parsed.song, 65536 - 4 - 17, "", 65536 - 17},  // ends at 65536 exactly
+        {parsed.song, 65536 - 4 - 16, "", 65536 - 4 - 16 - 17},  // one byte over: below the player
+        {big.song, 44777, "", 24000},
+        {big.song, 44776,
+         "the player and the song data do not fit below 65536 from origin 44776: 21 bytes over, nor does the song data "
+         "below it from 24000: 1 byte over", 0},
+        {parsed.song, 65534, "the player does not fit below 65536 from origin 65534: 2 bytes over", 0},
+        {parsed.song, 32767, "the origin 32767 is below 32768: the player runs from uncontended memory", 0},
         {withMissing.song, 32768,
-         "order position 01 names .p07, a pattern the song does not define: pasmo would refuse to assemble it"},
+         "order position 01 names .p07, a pattern the song does not define: pasmo would refuse to assemble it", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.origin);
-        const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(c.origin), c.song, c.origin, "song");
+        const PlayingTape tape = tapeAroundPlayer(stubPlayerAt(c.origin), 1, c.song, c.origin, "song");
         EXPECT_EQ(tape.error, c.error);
         EXPECT_EQ(tape.bytes.empty(), *c.error != '\0');
+        if (*c.error != '\0') continue;
+        EXPECT_EQ(tape.songStart, c.songAt);
+        const TapeBlocks blocks = readBack(tape);
+        ASSERT_TRUE(blocks.ok);
+        ASSERT_EQ(blocks.blocks.size(), 4u);
+        const std::vector<std::uint8_t>& code = blocks.blocks[3];
+        const std::size_t player = c.songAt > c.origin ? 0 : code.size() - 2 - stubPlayerSize;  // past the flag byte
+        EXPECT_EQ(code[1 + player + 1] | code[1 + player + 2] << 8, c.songAt) << "the player's word for the song";
     }
 }
 

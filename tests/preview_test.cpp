@@ -302,6 +302,25 @@ TEST(PianoRoll, DrawsEachHeldNoteOnceWithItsTooltip) {
         EXPECT_NE(roll.find(part), std::string::npos) << part << "\n" << roll;
 }
 
+// Values below 16 play one or more octaves lower: the report's pitch range
+// and the roll's tooltips give the pitch the player plays. Value 10 is
+// written as D#5 (2545.5 Hz) and played as value 20, D#4 (1272.7 Hz).
+TEST(PlayedPitch, TheReportAndTheRollGiveThePitchThePlayerPlays) {
+    const ParsedSong parsed = parseSongSource(
+        "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n"
+        "\tdb #0a,#18,#00,#00,#00,#00,#00,#00\n\tdb #ff\n",
+        "high.asm");
+    ASSERT_EQ(parsed.error, "");
+    const std::string report = reportOf(parsed.song);
+    EXPECT_NE(report.find("pitch range: value 24 (about C-4, 1060.6 Hz) to value 10 (played as 20: about D#4, 1272.7 Hz)\n"),
+              std::string::npos)
+        << report;
+    const std::vector<Note> notes = notesOf(rollOf(parsed.song));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].title, "D#5 played as D#4 #0a, channel 1, pattern 00 row 00, position 00, 0:00.000");
+    EXPECT_EQ(notes[1].title, "C-4 #18, channel 2, pattern 00 row 00, position 00, 0:00.000");
+}
+
 // What is silenced is grey and says so; --from draws the pass from there.
 TEST(PianoRoll, GreysWhatIsSilencedAndStartsWhereTheSongDoes) {
     const ParsedSong parsed = parseSongSource(rollFixture, "roll.asm");

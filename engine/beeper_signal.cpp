@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "played_value.h"
 #include "player_image.h"
 
 namespace {
@@ -10,10 +11,7 @@ constexpr std::size_t noPosition = std::numeric_limits<std::size_t>::max();
 constexpr std::uint64_t applySlotTstates = applyFrames * channelSlotTstates;
 constexpr std::uint64_t noEnd = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t noDrum = 8;
-
-// The value a value below 16 plays as: the smallest v 2^k from 16 up (the
-// player's table "octave").
-constexpr std::uint8_t octaveUp[16] = {16, 16, 16, 24, 16, 20, 24, 28, 16, 18, 20, 22, 24, 26, 28, 30};
+constexpr std::size_t channels = toneChannels;
 
 // The next order position that names a pattern, as the player walks the
 // order list: once, then the loop section; false when the passes are done.
@@ -88,7 +86,7 @@ void takeValue(PlayerChannel& channel, std::uint8_t value) {
     channel.value = value;
     channel.mask = value != 0 ? 1 : 0;
     channel.level = channel.mask;
-    channel.period = static_cast<std::uint16_t>(16u * (value < 16 ? octaveUp[value] : value));
+    channel.period = static_cast<std::uint16_t>(16u * static_cast<unsigned>(playedValue(value)));
     channel.counter = channel.period;
 }
 
@@ -119,13 +117,13 @@ void stepDrum(BeeperSignal& signal) {
 
 void plainFrame(BeeperSignal& signal) {
     const std::uint64_t start = signal.frameStart;
-    for (std::size_t c = 0; c < 8; ++c) {
+    for (std::size_t c = 0; c < channels; ++c) {
         write(signal, start + c * channelSlotTstates, slotLevel(signal, c));
         moveOn(signal.channels[c]);
     }
-    write(signal, start + 8 * channelSlotTstates, drumSlotLevel(signal));
+    write(signal, start + channels * channelSlotTstates, drumSlotLevel(signal));
     stepDrum(signal);
-    signal.rowTime -= 4;
+    signal.rowTime -= static_cast<std::int64_t>(frameSteps);
     signal.applyNext = signal.rowTime <= 0;
     signal.frameStart = start + frameTstates;
 }
@@ -133,11 +131,11 @@ void plainFrame(BeeperSignal& signal) {
 void applyFrame(BeeperSignal& signal) {
     const std::uint64_t start = signal.frameStart;
     const PlayerRow row = signal.next;
-    for (std::size_t c = 0; c < 8; ++c) {
+    for (std::size_t c = 0; c < channels; ++c) {
         write(signal, start + c * applySlotTstates, slotLevel(signal, c));
         takeValue(signal.channels[c], row.values == noValues ? 0 : signal.bytes[row.values + c]);
     }
-    write(signal, start + 8 * applySlotTstates, drumSlotLevel(signal));
+    write(signal, start + channels * applySlotTstates, drumSlotLevel(signal));
     if (row.drum >= 0) {
         signal.drum = static_cast<std::size_t>(row.drum);
         signal.drumStep = 0;
@@ -215,10 +213,10 @@ std::uint64_t signalLength(const Song& song, int loops) {
     PlayerRow row = walk.next;
     do steps += row.steps;
     while (readRow(walk, row));
-    return static_cast<std::uint64_t>((steps + 3) / 4) * frameTstates;
+    return static_cast<std::uint64_t>((steps + static_cast<std::int64_t>(frameSteps) - 1) / static_cast<std::int64_t>(frameSteps)) * frameTstates;
 }
 
 std::uint64_t rowStartTstate(std::int64_t units) {
-    constexpr std::int64_t frameUnits = 4 * timeUnitsPerRowStep;  // 176
+    constexpr std::int64_t frameUnits = static_cast<std::int64_t>(frameSteps) * timeUnitsPerRowStep;  // 176
     return static_cast<std::uint64_t>((units + frameUnits - 1) / frameUnits) * frameTstates;
 }

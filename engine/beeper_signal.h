@@ -4,14 +4,14 @@
 // OUT, 3,500,000 T-states a second. Pulled in blocks, so that memory stays
 // the same for any song length and any number of loops.
 //
-// Timing, as the player keeps it: a plain frame of 1100 T is eight channel
-// slots of 112 T, each sounding one channel, and a control slot of 204 T
-// that sounds the drum; a row starts with an apply frame five times as
-// long, whose slots take the row's values. A row starts at the first frame
-// boundary at or after its exact time: for a row whose exact start is E row
-// steps (E = units / 44, in units of 1/560000 s; a unit is 6.25 T), at
-// T = 1100 * ceil(E / 4). Rows shorter than the apply frame (tempo words
-// below 276) last 20 row steps, and E counts them so.
+// Timing, as the player keeps it (player_timing.h): a plain frame of 1100 T
+// is eight channel slots of 112 T, each sounding one channel, and a control
+// slot of 204 T that sounds the drum; a row starts with an apply frame five
+// times as long, whose slots take the row's values. A row starts at the
+// first frame boundary at or after its exact time: for a row whose exact
+// start is E row steps (E = units / 44, in units of 1/560000 s; a unit is
+// 6.25 T), at T = 1100 * ceil(E / 4). Rows shorter than the apply frame
+// (tempo words below 276) last 20 row steps, and E counts them so.
 #pragma once
 
 #include <array>
@@ -20,20 +20,13 @@
 #include <vector>
 
 #include "listening.h"
+#include "player_timing.h"
 #include "song.h"
 
 struct BeeperEdge {
     std::uint64_t tstate;
     std::uint8_t level;  // 0 or 1
 };
-
-// The player's T-states: a plain frame, its slots, the apply frame.
-constexpr std::uint64_t channelSlotTstates = 112;
-constexpr std::uint64_t controlSlotTstates = 204;
-constexpr std::uint64_t frameTstates = 8 * channelSlotTstates + controlSlotTstates;  // 1100: 4 row steps
-constexpr std::uint64_t applyFrames = 5;
-constexpr std::uint64_t rowStepTstates = 275;
-constexpr std::int64_t shortestRowSteps = 4 * static_cast<std::int64_t>(applyFrames);
 
 // One tone channel as the player holds it: the operands its slot code
 // carries.
