@@ -197,6 +197,7 @@ TEST_F(Korvelarrange, RealModulesThroughTheWholeWalk) {
             MachineSetup setup;
             setup.code = assembled;
             setup.keyAt = 7000000;
+            setup.keyUntil = setup.keyAt + 175000;  // a press of 50 ms: the player returns once it is let go
             setup.runFor = 10000000;
             const MachineRun played = runPlayer(setup);
             EXPECT_TRUE(played.returned);
