@@ -178,7 +178,7 @@ XmPattern patternOf(const std::vector<FlatRow>& rows, const Piece& piece, const 
                 ++struck;
             }
         }
-        if (row.drum >= 0) cells[drumLane] = {xm::drumKeys[row.drum], roles.drum, 0, 0, 0};
+        if (row.drum >= 0) cells[drumLane] = {drumKeyNotes[row.drum], roles.drum, 0, 0, 0};
     }
     pattern.cells[drumLane].effectType = xm::setSpeedOrBpm;
     pattern.cells[drumLane].effectParam = static_cast<std::uint8_t>(piece.speed);

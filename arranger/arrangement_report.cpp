@@ -2,13 +2,11 @@
 
 #include <cmath>
 
+#include "drum_keys.h"
 #include "edition_instruments.h"
 
 namespace {
 
-const char* const drumNames[drumCount] = {"kick",    "snare",   "closed hat", "open hat",
-                                          "low tom", "mid tom", "high tom",   "crash"};
-const char* const drumKeyNames[drumCount] = {"C-4", "D-4", "E-4", "F-4", "G-4", "A-4", "B-4", "C-5"};
 
 std::string placeText(const Place& place) {
     char text[48];
@@ -56,7 +54,8 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
     if (sound.role == Role::Tone)
         std::fprintf(out, "tone, instrument %d", roles.tone);
     else if (sound.role == Role::Drum)
-        std::fprintf(out, "drum, instrument %d on %s: %s", roles.drum, drumKeyNames[sound.drum], drumNames[sound.drum]);
+        std::fprintf(out, "drum, instrument %d on %s: %s", roles.drum, xmNoteName(drumKeyNotes[sound.drum]).c_str(),
+                     drumNames[sound.drum]);
     else
         std::fprintf(out, "silent, dropped");
     if (sound.given) {

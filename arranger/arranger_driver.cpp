@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arranger_messages.h"
+#include "drum_keys.h"
 #include "command_line.h"
 #include "error_line.h"
 #include "module_arranging.h"
@@ -31,8 +32,13 @@ int fail(std::FILE* errors, int status, const char* format, ...) {
 
 const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
 
-const char* const drumNames[drumCount] = {"kick",    "snare",   "closed-hat", "open-hat",
-                                          "low-tom", "mid-tom", "high-tom",   "crash"};
+// A drum's name as a command line writes it: "closed-hat".
+std::string commandLineName(const char* name) {
+    std::string written = name;
+    for (char& c : written)
+        if (c == ' ') c = '-';
+    return written;
+}
 
 // A list of numbers from 1 to highest, comma-separated.
 bool parseNumbers(const std::string& text, int highest, std::vector<int>& numbers) {
@@ -64,7 +70,7 @@ bool parseDrums(const std::string& text, std::vector<std::pair<int, int>>& drums
         if (equals != std::string::npos) {
             const std::string name = part.substr(equals + 1);
             for (int d = 0; d < drumCount; ++d)
-                if (name == drumNames[d]) drum = d;
+                if (name == commandLineName(drumNames[d])) drum = d;
             if (drum < 0) return false;
         }
         drums.push_back({number[0], drum});

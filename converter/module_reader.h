@@ -4,6 +4,7 @@
 // cell is decoded, yields 0.
 #pragma once
 
+#include "drum_keys.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -77,9 +78,6 @@ constexpr std::uint8_t extendedCommand = 0x0E;
 constexpr std::uint8_t fineTune = 0x5;  // the high nibble of an extended command's parameter
 constexpr std::uint8_t setSpeedOrBpm = 0x0F;
 constexpr std::uint8_t firstBpm = 32;
-
-// The converter's drum keys, the white keys C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5.
-constexpr std::uint8_t drumKeys[drumCount] = {49, 51, 53, 54, 56, 58, 60, 61};
 }  // namespace xm
 
 struct ModuleHeader {
@@ -124,7 +122,7 @@ inline int fineTuneShift(const PatternCell& cell) { return (cell.effectParam & 0
 constexpr std::array<std::int8_t, 256> drumKeyIndex = [] {
     std::array<std::int8_t, 256> index{};
     for (std::int8_t& i : index) i = -1;
-    for (std::int8_t k = 0; k < drumCount; ++k) index[xm::drumKeys[k]] = k;
+    for (std::int8_t k = 0; k < drumCount; ++k) index[drumKeyNotes[k]] = k;
     return index;
 }();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converter_messages.h"
+#include "pattern_label.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ void writePatternBlock(SongText& text, const SongContext& song, const CellRules&
         song.receiver->pattern(pattern, change, word.value, decoded.rows.data(), decoded.rows.size());
     if (text.out == nullptr) return;
 
-    writeHexLine(text, ".p", static_cast<std::uint32_t>(pattern), 2);
+    writeHexLine(text, patternLabelPrefix.data(), static_cast<std::uint32_t>(pattern), patternLabelDigits);
     writeHexLine(text, "\tdw #", static_cast<std::uint32_t>(word.value), 4);
     for (const SongSourceRow& row : decoded.rows) endLine(text, formatRowLine(lineSpace(text), row.drum, row.values));
     writeHexLine(text, "\tdb #", song.profile.endMarker, 2);

@@ -4,18 +4,10 @@
 
 #include "module_check.h"
 #include "module_conversion.h"
+#include "pattern_label.h"
 #include "parallel_job.h"
 #include "song_timing.h"
 
-namespace {
-
-std::string patternLabel(int pattern) {
-    char text[16];
-    std::snprintf(text, sizeof text, ".p%2.2x", static_cast<unsigned>(pattern));
-    return text;
-}
-
-}  // namespace
 
 ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
                           std::FILE* songSource) {
@@ -39,7 +31,8 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         // song plays its low 16 bits.
         if (tempoWord < 0 || tempoWord > 0xFFFF) song.wideTempoWords.push_back({song.patterns.size(), tempoWord});
         SongPattern& added =
-            song.patterns.emplace_back(SongPattern{patternLabel(pattern), static_cast<std::uint16_t>(tempoWord), {}});
+            song.patterns.emplace_back(SongPattern{patternLabel(static_cast<std::uint16_t>(pattern)),
+                                                   static_cast<std::uint16_t>(tempoWord), {}});
         added.rows.reserve(count);
         for (std::size_t r = 0; r < count; ++r) {
             SongRow row{rows[r].drum != 0, rows[r].drum, {}};
@@ -79,7 +72,7 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
             continue;
         }
         // Each missing pattern's label once, in the order first named.
-        const std::string label = patternLabel(number);
+        const std::string label = patternLabel(static_cast<std::uint16_t>(number));
         std::size_t index = 0;
         while (index < song.undefinedLabels.size() && song.undefinedLabels[index] != label) ++index;
         if (index == song.undefinedLabels.size()) song.undefinedLabels.push_back(label);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "played_value.h"
+#include "drum_keys.h"
 #include "song_report.h"
 #include "song_timing.h"
 
@@ -23,7 +24,6 @@ constexpr long pageElements = 20000;  // notes and drums a page holds at most
 const char* const channelColours[toneChannels] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",
                                                   "#911eb4", "#0fa3b1", "#f032e6", "#9a6324"};
 const char* const silencedColour = "#c8c8c8";
-const char* const drumKeys[drumCount] = {"C-4", "D-4", "E-4", "F-4", "G-4", "A-4", "B-4", "C-5"};
 
 // Each row the pass plays, in order: its order position, its pattern, its
 // row (for a pattern without rows, its one silent row, with no SongRow)
@@ -180,7 +180,7 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
             std::fprintf(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"#f4f4f4\"/>\n", left,
                          laneTop, g.rollWidth, drumLaneHeight);
         std::fprintf(out, "<text x=\"4\" y=\"%.0f\" font-size=\"11\">drum %s</text>\n", laneTop + drumLaneHeight - 2,
-                     drumKeys[d]);
+                     xmNoteName(drumKeyNotes[d]).c_str());
     }
 
     // The time axis: a tick every few seconds, about 100 pixels apart.
@@ -341,7 +341,7 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
                              "<rect class=\"drum\" x=\"%.2f\" y=\"%.0f\" width=\"3\" height=\"%.0f\" fill=\"%s\">"
                              "<title>drum %s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
                              g.x(time), g.drumsTop + drum * drumLaneHeight + 1, drumLaneHeight - 2,
-                             heard(listening, drumsBit) ? "#333333" : silencedColour, drumKeys[drum],
+                             heard(listening, drumsBit) ? "#333333" : silencedColour, xmNoteName(drumKeyNotes[drum]).c_str(),
                              escaped(patternName(pattern)).c_str(), r, position, formatDuration(time).c_str());
             if (misread.count({&pattern, r}) != 0)
                 std::fprintf(out,

@@ -1,7 +1,12 @@
 #include "song.h"
 
+#include "pattern_label.h"
+
 std::string patternName(const SongPattern& pattern) {
-    return pattern.label.size() > 2 ? pattern.label.substr(2) : pattern.label;
+    const std::string_view label = pattern.label;
+    return std::string(label.substr(0, patternLabelPrefix.size()) == patternLabelPrefix && label.size() > patternLabelPrefix.size()
+                           ? label.substr(patternLabelPrefix.size())
+                           : label);
 }
 
 std::uint64_t songDataSize(const Song& song) {

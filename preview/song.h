@@ -50,7 +50,8 @@ struct Song {
 };
 
 // The pattern's name in messages and drawings: its label without ".p",
-// the pattern number in hex as xm2korvel writes it.
+// the pattern number in hex as xm2korvel writes it; a label of another
+// form whole.
 std::string patternName(const SongPattern& pattern);
 
 // The bytes assembling the song gives: the order list's words with its

@@ -11,6 +11,7 @@
 
 #include "line_reader.h"
 #include "pasmo_tokens.h"
+#include "pattern_label.h"
 #include "shown_text.h"
 
 namespace {
@@ -93,30 +94,6 @@ std::string withCommas(std::uint64_t value) {
 // What an operand that is no number was found to be, for a message:
 // an expression, or the operand itself.
 std::string notANumber(View operand) { return (isExpression(operand) ? "an expression: " : "") + quoted(operand); }
-
-// The pattern number of a label exactly as xm2korvel writes it: ".p",
-// then the number in lower-case hex, two digits at least and no zero
-// before a third; -1 for any other label.
-int writtenPatternNumber(View label) {
-    if (label.size() < 4 || label.size() > 6 || label[0] != '.' || label[1] != 'p') return -1;
-    if (label.size() > 4 && label[2] == '0') return -1;
-    int number = 0;
-    for (const char c : label.substr(2)) {
-        const unsigned digit = digitValue(c);
-        if (digit >= 16 || (c >= 'A' && c <= 'F')) return -1;
-        number = number * 16 + static_cast<int>(digit);
-    }
-    return number;
-}
-
-std::string writtenPatternLabel(std::uint32_t number) {
-    static const char hex[] = "0123456789abcdef";
-    std::string label = ".p";
-    int digits = 2;
-    while (digits < 8 && (number >> (4 * digits)) != 0) ++digits;
-    for (int d = digits - 1; d >= 0; --d) label += hex[(number >> (4 * d)) & 0x0F];
-    return label;
-}
 
 // A row line exactly as xm2korvel writes it ("\tdb     #xx,...", eight
 // values, or "\tdb #dd,#xx,...", a drum byte and eight); false for any
@@ -267,7 +244,8 @@ struct Parser {
 };
 
 std::string slotName(const Parser& parser, std::uint32_t slot) {
-    if (parser.slots[slot].writtenNumber != noPattern) return writtenPatternLabel(parser.slots[slot].writtenNumber);
+    if (parser.slots[slot].writtenNumber != noPattern)
+        return patternLabel(static_cast<std::uint16_t>(parser.slots[slot].writtenNumber));
     for (const auto& named : parser.slotOfName)
         if (named.second == slot) return named.first;
     return {};
@@ -277,7 +255,7 @@ std::string slotName(const Parser& parser, std::uint32_t slot) {
 // exist; noPattern when it has none and no more may be made.
 std::uint32_t slotOf(Parser& parser, View label, std::size_t mostSlots) {
     const auto made = static_cast<std::uint32_t>(parser.slots.size());
-    const int number = writtenPatternNumber(label);
+    const long number = patternNumberOf(label);
     if (number >= 0) {
         if (parser.slotOfNumber.empty()) parser.slotOfNumber.assign(mostPatterns, noPattern);
         std::uint32_t& slot = parser.slotOfNumber[static_cast<std::size_t>(number)];
@@ -556,7 +534,8 @@ bool finish(Parser& parser) {
         else if (undefinedOf[slot] != noPattern) song.undefinedLabels[undefinedOf[slot]] = std::move(text);
     };
     for (const std::uint32_t slot : parser.slotOfNumber)
-        if (slot != noPattern) give(parser.slots[slot], slot, writtenPatternLabel(parser.slots[slot].writtenNumber));
+        if (slot != noPattern)
+            give(parser.slots[slot], slot, patternLabel(static_cast<std::uint16_t>(parser.slots[slot].writtenNumber)));
     while (!parser.slotOfName.empty()) {
         auto node = parser.slotOfName.extract(parser.slotOfName.begin());
         give(parser.slots[node.mapped()], node.mapped(), std::move(node.key()));

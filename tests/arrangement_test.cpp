@@ -123,7 +123,7 @@ TEST(Arrangement, RolesAndDrumsComeFromTheSamples) {
         } else if (c.role == Role::Drum) {
             EXPECT_EQ(sound.drum, c.drum);
             EXPECT_EQ(cellAt(m, 0, 0, 0).note, 0);
-            EXPECT_EQ(cellAt(m, 0, 0, drumLane).note, xm::drumKeys[c.drum]);
+            EXPECT_EQ(cellAt(m, 0, 0, drumLane).note, drumKeyNotes[c.drum]);
             EXPECT_EQ(cellAt(m, 0, 0, drumLane).instrument, 2);
         } else {
             EXPECT_EQ(cellAt(m, 0, 0, 0).note, 0);

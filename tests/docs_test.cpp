@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "converter_messages.h"
+#include "drum_keys.h"
 #include "edition_profile.h"
 #include "arranger_messages.h"
 #include "korvelplay_messages.h"
@@ -68,10 +69,14 @@ TEST(Guide, EditionTablesAgreeWithTheProfiles) {
 
     const char* const keys[8] = {"C-4", "D-4", "E-4", "F-4", "G-4", "A-4", "B-4", "C-5"};
     const int notes[8] = {49, 51, 53, 54, 56, 58, 60, 61};
-    for (std::size_t k = 0; k < 8; ++k)
+    for (std::size_t k = 0; k < 8; ++k) {
         EXPECT_EQ(tableRow(guide, keys[k]), (std::vector<std::string>{keys[k], std::to_string(notes[k]),
                                                                       hexByte(editionA.drumCodes[k]),
                                                                       hexByte(editionB.drumCodes[k])}));
+        // The programs' one table of them, and its names.
+        EXPECT_EQ(drumKeyNotes[k], notes[k]);
+        EXPECT_EQ(xmNoteName(drumKeyNotes[k]), keys[k]);
+    }
 }
 
 // A printf format as a pattern of the texts it prints.
