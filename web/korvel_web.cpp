@@ -115,6 +115,10 @@ std::uint64_t lastTstate(std::int64_t count, int rate) {
     return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
 }
 
+// The song's time in seconds, and back, in the units song_timing.h counts.
+double secondsOf(std::int64_t units) { return static_cast<double>(units) / static_cast<double>(timeUnitsPerSecond); }
+std::int64_t unitsOf(double seconds) { return static_cast<std::int64_t>(seconds * static_cast<double>(timeUnitsPerSecond)); }
+
 // Where a time lies in the passes playedLoops makes: the order position
 // it is in, the passes before it, and how far into the position's pattern
 // it is.
@@ -289,10 +293,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_bytes() { return opened.bytes.da
 
 // The song's length once through, in seconds, and the loop section's.
 EMSCRIPTEN_KEEPALIVE double korvel_seconds() {
-    return opened.ok ? static_cast<double>(playedUnits(opened.song, 1)) / 560000.0 : 0;
+    return opened.ok ? secondsOf(playedUnits(opened.song, 1)) : 0;
 }
 EMSCRIPTEN_KEEPALIVE double korvel_loop_seconds() {
-    return opened.ok ? static_cast<double>(sectionUnits(opened.song, opened.song.loopPosition)) / 560000.0 : 0;
+    return opened.ok ? secondsOf(sectionUnits(opened.song, opened.song.loopPosition)) : 0;
 }
 
 // The parts the next korvel_play sounds, bit c for channel c + 1 and bit 8
@@ -309,7 +313,7 @@ EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
     playback = std::make_unique<Playback>();
     Playback& play = *playback;
     play.song = opened.song;
-    const std::int64_t skipUnits = static_cast<std::int64_t>((skip > 0 ? skip : 0) / rate * 560000.0);
+    const std::int64_t skipUnits = unitsOf((skip > 0 ? skip : 0) / rate);
     const Seek seek = seekTo(play.song, skipUnits);
     play.sink = [&play](const std::int16_t* samples, std::size_t count) {
         play.held.insert(play.held.end(), samples, samples + count);
@@ -359,7 +363,7 @@ EMSCRIPTEN_KEEPALIVE const int* korvel_place(double seconds) {
     static int place[4];
     place[0] = place[1] = place[2] = place[3] = -1;
     if (!opened.ok) return place;
-    const Seek seek = seekTo(opened.song, static_cast<std::int64_t>(seconds * 560000.0));
+    const Seek seek = seekTo(opened.song, unitsOf(seconds));
     if (!seek.found) return place;
     const SongPattern& pattern = opened.song.patterns[opened.song.order[seek.position]];
     const std::int64_t row = rowUnits(pattern.tempoWord);
