@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "play_order.h"
 #include "played_value.h"
 #include "player_image.h"
 
@@ -16,16 +17,8 @@ constexpr std::size_t channels = toneChannels;
 // The next order position that names a pattern, as the player walks the
 // order list: once, then the loop section; false when the passes are done.
 bool nextPattern(BeeperSignal& signal) {
-    const Song& song = *signal.song;
-    for (std::size_t tried = 0; tried <= song.order.size() + 1; ++tried) {
-        signal.position = signal.position == noPosition ? signal.listening.from : signal.position + 1;
-        if (signal.position >= song.order.size()) {
-            if (++signal.pass >= signal.loops) return false;
-            signal.position = song.loopPosition;
-        }
-        if (song.order[signal.position] != noPattern) return true;
-    }
-    return false;
+    signal.position = signal.position == noPosition ? signal.listening.from : signal.position + 1;
+    return settleInPlayOrder(*signal.song, signal.loops, signal.pass, signal.position);
 }
 
 // Reads the next row exactly as the player does: the byte at a row's start

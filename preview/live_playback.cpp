@@ -68,19 +68,7 @@ struct RowCursor {
     const SongPattern& pattern() const { return song->patterns[song->order[position]]; }
 
     // The next position that names a pattern, at or after position.
-    void settle() {
-        for (;;) {
-            if (position >= song->order.size()) {
-                if (++pass >= loops) {
-                    ended = true;
-                    return;
-                }
-                position = song->loopPosition;
-            }
-            if (song->order[position] != noPattern) return;
-            ++position;
-        }
-    }
+    void settle() { ended = !settleInPlayOrder(*song, loops, pass, position); }
 
     void advanceTo(std::int64_t units) {
         while (!ended && units >= start + rowUnits(pattern().tempoWord)) {

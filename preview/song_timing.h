@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "play_order.h"
 #include "song.h"
 
 // A row's length as the player plays it: the tempo word less 256 row
@@ -26,11 +27,9 @@ std::int64_t patternUnits(const SongPattern& pattern);
 // copied, so any number of loops costs no memory.
 template <typename Visit>
 bool forEachPlayedPattern(const Song& song, int loops, Visit&& visit, std::size_t from = 0) {
-    for (int pass = 0; pass < loops; ++pass)
-        for (std::size_t position = pass == 0 ? from : song.loopPosition; position < song.order.size(); ++position) {
-            const std::uint32_t pattern = song.order[position];
-            if (pattern != noPattern && !visit(position, song.patterns[pattern])) return false;
-        }
+    int pass = 0;
+    for (std::size_t position = from; settleInPlayOrder(song, loops, pass, position); ++position)
+        if (!visit(position, song.patterns[song.order[position]])) return false;
     return true;
 }
 

@@ -130,21 +130,13 @@ struct Seek {
 };
 
 Seek seekTo(const Song& song, std::int64_t units) {
-    Seek seek;
-    std::size_t previous = 0;
     int pass = 0;
-    forEachPlayedPattern(song, playedLoops, [&](std::size_t position, const SongPattern& pattern) {
-        if (position < previous) ++pass;
-        previous = position;
-        const std::int64_t length = patternUnits(pattern);
-        if (units >= length) {
-            units -= length;
-            return true;
-        }
-        seek = {true, position, pass, units};
-        return false;
-    });
-    return seek;
+    for (std::size_t position = 0; settleInPlayOrder(song, playedLoops, pass, position); ++position) {
+        const std::int64_t length = patternUnits(song.patterns[song.order[position]]);
+        if (units < length) return {true, position, pass, units};
+        units -= length;
+    }
+    return {};
 }
 
 }  // namespace
