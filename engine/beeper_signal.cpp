@@ -147,16 +147,9 @@ BeeperSignal startSignal(const Song& song, int loops, const Listening& listening
     signal.song = &song;
     signal.loops = loops;
     signal.listening = listening;
-    for (const SongPattern& pattern : song.patterns) {
-        signal.patternStart.push_back(signal.bytes.size());
-        signal.bytes.push_back(static_cast<std::uint8_t>(pattern.tempoWord & 0xFFu));
-        signal.bytes.push_back(static_cast<std::uint8_t>(pattern.tempoWord >> 8));
-        for (const SongRow& row : pattern.rows) {
-            if (row.hasDrum) signal.bytes.push_back(row.drum);
-            signal.bytes.insert(signal.bytes.end(), row.values.begin(), row.values.end());
-        }
-        signal.bytes.push_back(song.edition->endMarker);
-    }
+    PatternData data = patternDataOf(song);
+    signal.bytes = std::move(data.bytes);
+    signal.patternStart = std::move(data.patternStart);
     for (int d = 0; d < 8; ++d) signal.drums[d] = drumSteps(*song.edition, d);
     signal.pass = 0;
     signal.position = noPosition;

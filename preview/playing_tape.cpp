@@ -61,27 +61,16 @@ std::vector<std::uint8_t> loaderProgram(std::uint16_t start, std::uint16_t origi
 }
 
 std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address) {
-    // Where each pattern lands: after the order list, its 0 and its loop word.
-    std::vector<std::uint32_t> patternAddress;
-    std::uint32_t next = address + 2 * static_cast<std::uint32_t>(song.order.size() + 2);
-    for (const SongPattern& pattern : song.patterns) {
-        patternAddress.push_back(next);
-        next += 3;
-        for (const SongRow& row : pattern.rows) next += row.hasDrum ? 9 : 8;
-    }
+    // The patterns land after the order list, its 0 and its loop word.
+    const PatternData patterns = patternDataOf(song);
+    const std::uint32_t first = address + static_cast<std::uint32_t>(orderDataSize(song));
     std::vector<std::uint8_t> data;
-    data.reserve(next - address);
-    for (std::uint32_t pattern : song.order) appendWord(data, pattern == noPattern ? 0 : patternAddress[pattern]);
+    data.reserve(orderDataSize(song) + patterns.bytes.size());
+    for (std::uint32_t pattern : song.order)
+        appendWord(data, pattern == noPattern ? 0 : first + static_cast<std::uint32_t>(patterns.patternStart[pattern]));
     appendWord(data, 0);
     appendWord(data, address + 2 * static_cast<std::uint32_t>(song.loopPosition));
-    for (const SongPattern& pattern : song.patterns) {
-        appendWord(data, pattern.tempoWord);
-        for (const SongRow& row : pattern.rows) {
-            if (row.hasDrum) data.push_back(row.drum);
-            data.insert(data.end(), row.values.begin(), row.values.end());
-        }
-        data.push_back(song.edition->endMarker);
-    }
+    data.insert(data.end(), patterns.bytes.begin(), patterns.bytes.end());
     return data;
 }
 

@@ -2,7 +2,6 @@
 # its report and checks, its audio, piano roll and tape. The programs and
 # the web page both build them.
 set(preview_song_sources
-  song.cpp
   module_song.cpp
   parallel_job.cpp
   line_reader.cpp
@@ -16,7 +15,6 @@ set(preview_song_sources
   audio_renderer.cpp
   wav_writer.cpp
   playing_tape.cpp
-  listening.cpp
   opened_song.cpp
   piano_roll.cpp)
 list(TRANSFORM preview_song_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")

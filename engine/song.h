@@ -54,7 +54,19 @@ struct Song {
 // form whole.
 std::string patternName(const SongPattern& pattern);
 
-// The bytes assembling the song gives: the order list's words with its
-// terminator and loop word, and per pattern its tempo word, its rows and its
-// end marker.
+// The song data, as assembling the song source gives it: the order list's
+// words with its terminator and loop word, then per pattern its tempo word,
+// its rows and its end marker. The size, the player's model and the tape
+// all take it from here.
+inline std::uint64_t orderDataSize(const Song& song) { return 2 * (song.order.size() + 2); }
+std::uint64_t patternDataSize(const SongPattern& pattern);
 std::uint64_t songDataSize(const Song& song);
+
+// The patterns' bytes one after the other, as they follow the order list,
+// and where each pattern starts in them.
+struct PatternData {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> patternStart;  // by pattern index
+};
+
+PatternData patternDataOf(const Song& song);
