@@ -65,7 +65,7 @@ std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address) {
     const PatternData patterns = patternDataOf(song);
     const std::uint32_t first = address + static_cast<std::uint32_t>(orderDataSize(song));
     std::vector<std::uint8_t> data;
-    data.reserve(orderDataSize(song) + patterns.bytes.size());
+    data.reserve(static_cast<std::size_t>(orderDataSize(song)) + patterns.bytes.size());
     for (std::uint32_t pattern : song.order)
         appendWord(data, pattern == noPattern ? 0 : first + static_cast<std::uint32_t>(patterns.patternStart[pattern]));
     appendWord(data, 0);
