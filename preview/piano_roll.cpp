@@ -5,8 +5,9 @@
 #include <set>
 #include <string>
 
-#include "played_value.h"
 #include "drum_keys.h"
+#include "played_rows.h"
+#include "played_value.h"
 #include "song_report.h"
 #include "song_timing.h"
 
@@ -19,33 +20,9 @@ constexpr double right = 16.0;
 constexpr double shortestRoll = 720.0;      // the roll of a short song is stretched to this
 constexpr double drumLaneHeight = 12.0;
 constexpr double headingHeight = 22.0, legendHeight = 40.0, positionsHeight = 34.0, axisHeight = 28.0;
-constexpr std::int64_t pageUnits = 120 * timeUnitsPerSecond;
-constexpr long pageElements = 20000;  // notes and drums a page holds at most
 const char* const channelColours[toneChannels] = {"#e6194b", "#3cb44b", "#4363d8", "#f58231",
                                                   "#911eb4", "#0fa3b1", "#f032e6", "#9a6324"};
 const char* const silencedColour = "#c8c8c8";
-
-// Each row the pass plays, in order: its order position, its pattern, its
-// row (for a pattern without rows, its one silent row, with no SongRow)
-// and its start; the walk stops where visit gives false. Gives the time
-// the walk reached: the pass's length when it went through.
-template <typename Visit>
-std::int64_t forEachPlayedRow(const Song& song, std::size_t from, Visit&& visit) {
-    std::int64_t time = 0;
-    forEachPlayedPattern(
-        song, 1,
-        [&](std::size_t position, const SongPattern& pattern) {
-            const std::int64_t row = rowUnits(pattern.tempoWord);
-            for (std::size_t r = 0; r < playedRows(pattern); ++r, time += row)
-                if (!visit(position, pattern, r, time, r < pattern.rows.size() ? &pattern.rows[r] : nullptr))
-                    return false;
-            return true;
-        },
-        from);
-    return time;
-}
-
-std::uint8_t valueOf(const SongRow* row, std::size_t channel) { return row == nullptr ? 0 : row->values[channel]; }
 
 std::string hex2(std::size_t value) {
     char text[24];
@@ -205,49 +182,6 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
 }  // namespace
 
 RollAxis rollAxisOf(const RollLayout& layout, std::size_t page) { return axisOf(geometryOf(layout, page)); }
-
-RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::size_t maxPages) {
-    RollLayout layout;
-    std::vector<RollPage>& pages = layout.pages;
-    pages.push_back({0, 0});
-    long elements = 0;
-    int lowest = 200, highest = 0;
-    std::array<std::uint8_t, toneChannels> held{};
-    const std::int64_t total = forEachPlayedRow(
-        song, listening.from,
-        [&](std::size_t, const SongPattern& pattern, std::size_t, std::int64_t time, const SongRow* row) {
-            long added = row != nullptr && row->hasDrum ? 1 : 0;
-            for (std::size_t c = 0; c < toneChannels; ++c) {
-                const std::uint8_t value = valueOf(row, c);
-                if (value != 0) {
-                    lowest = std::min(lowest, notePitch(value));
-                    highest = std::max(highest, notePitch(value));
-                }
-                if (value != held[c] && value != 0) ++added;
-                held[c] = value;
-            }
-            const std::int64_t end = time + rowUnits(pattern.tempoWord);
-            if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
-                pages.back().end = time;
-                if (pages.size() == maxPages) {
-                    pages.push_back({time, time});
-                    layout.complete = false;
-                    return false;
-                }
-                pages.push_back({time, 0});
-                elements = 0;
-                // The notes held into a new page are drawn on it again.
-                for (std::size_t c = 0; c < toneChannels; ++c) added += held[c] != 0 ? 1 : 0;
-            }
-            elements += added;
-            return true;
-        });
-    if (layout.complete) pages.back().end = total;
-    if (highest < lowest) lowest = highest = 60;
-    layout.lowest = lowest - lowest % 12;  // whole octaves, each named at its C
-    layout.highest = highest + 11 - highest % 12;
-    return layout;
-}
 
 bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayout& layout,
                    const std::function<std::FILE*(std::size_t page)>& begin,

@@ -8,34 +8,13 @@
 // engine would misread marked in red. What the listening silences is grey.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
 #include <cstdio>
-#include <vector>
-
-#include "listening.h"
-#include "song.h"
-
 #include <functional>
 
-// A page: the time from the pass's start to its first row, and to its end.
-struct RollPage {
-    std::int64_t start, end;  // units of 1/560000 s
-};
-
-// What the drawing needs before it starts: the pages of the pass from the
-// listening's first position, each starting at a row and ending where the
-// next starts (a song without rows has one), and the pitches the roll
-// spans, in whole octaves. One walk through the pass gives it; a walk that
-// finds more than maxPages stops there, with maxPages + 1 pages and
-// complete false.
-struct RollLayout {
-    std::vector<RollPage> pages;
-    int lowest = 60, highest = 71;
-    bool complete = true;
-};
-
-RollLayout layOutPianoRoll(const Song& song, const Listening& listening = {}, std::size_t maxPages = SIZE_MAX);
+#include "listening.h"
+#include "piano_roll_layout.h"
+#include "song.h"
 
 // Where a page's times lie across it, in pixels of its picture from its
 // left edge: x = left + (seconds - start) * scale, from start to end. The

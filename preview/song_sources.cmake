@@ -16,5 +16,6 @@ set(preview_song_sources
   wav_writer.cpp
   playing_tape.cpp
   opened_song.cpp
+  piano_roll_layout.cpp
   piano_roll.cpp)
 list(TRANSFORM preview_song_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
