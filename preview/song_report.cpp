@@ -85,6 +85,7 @@ void printSongReport(std::FILE* out, const Song& song) {
         // A larger value is a longer period: the lowest pitch has the highest value.
         std::fprintf(out, "pitch range: value %d (%s) to value %d (%s)\n", highest, playedPitch(highest).c_str(), lowest,
                      playedPitch(lowest).c_str());
+        std::fprintf(out, "  the notes as the tracker names them: a tracker plays them two octaves below the Spectrum\n");
     }
     for (unsigned origin : {24576u, 32768u}) {
         const std::uint64_t end = origin + size - 1;

@@ -312,7 +312,8 @@ TEST(PlayedPitch, TheReportAndTheRollGiveThePitchThePlayerPlays) {
         "high.asm");
     ASSERT_EQ(parsed.error, "");
     const std::string report = reportOf(parsed.song);
-    EXPECT_NE(report.find("pitch range: value 24 (about C-4, 1060.6 Hz) to value 10 (played as 20: about D#4, 1272.7 Hz)\n"),
+    EXPECT_NE(report.find("pitch range: value 24 (about C-4, 1060.6 Hz) to value 10 (played as 20: about D#4, 1272.7 Hz)\n"
+                          "  the notes as the tracker names them: a tracker plays them two octaves below the Spectrum\n"),
               std::string::npos)
         << report;
     const std::vector<Note> notes = notesOf(rollOf(parsed.song));
