@@ -5,9 +5,8 @@
 
 #include "converter_messages.h"
 #include "module_check.h"
-#include "note_table.h"
+#include "module_conversion.h"
 #include "same_output_file.h"
-#include "song_writer.h"
 
 namespace {
 
@@ -71,9 +70,8 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
         std::fprintf(console, converterMessage::cantCreate, outputName.c_str());
         return failure;
     }
-    const NoteValueTable notes = buildNoteValueTable();
     const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
-    writeSongSource(out, {imageOf(source), check.layout, notes, profile, print, nullptr});
+    convertCheckedModule(imageOf(source), check.layout, profile, out, print);
     const bool finished = context.finishOutput(out, std::ferror(out) == 0);
     // Messages that could not be shown fail the run, and it places nothing.
     if (!consoleWritten(console)) {

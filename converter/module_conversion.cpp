@@ -22,7 +22,12 @@ bool convertModule(ModuleSource& source, const char* path, const EditionProfile&
         return false;
     }
     if (checked) checked(imageOf(source), check.layout);
-    const NoteValueTable notes = buildNoteValueTable();
-    writeSongSource(songSource, {imageOf(source), check.layout, notes, profile, messages, receiver});
+    convertCheckedModule(imageOf(source), check.layout, profile, songSource, messages, receiver);
     return true;
+}
+
+void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
+                          std::FILE* songSource, const MessageSink& messages, const SongReceiver* receiver) {
+    const NoteValueTable notes = buildNoteValueTable();
+    writeSongSource(songSource, {image, layout, notes, profile, messages, receiver});
 }

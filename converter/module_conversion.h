@@ -22,5 +22,11 @@ bool convertModule(ModuleSource& source, const char* path, const EditionProfile&
                    const MessageSink& messages, const SongReceiver* receiver = nullptr,
                    const CheckedModule& checked = {});
 
+// The conversion of a module that has passed its checks (checkModule gave
+// its layout): for a caller that does its own work between the checks and
+// the conversion, as xm2korvel creates its output there.
+void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
+                          std::FILE* songSource, const MessageSink& messages, const SongReceiver* receiver = nullptr);
+
 // The error of a failed check as a message.
 ConversionMessage checkError(const ModuleCheck& check);
