@@ -6,15 +6,7 @@
 #include "cell_tally.h"
 #include "module_conversion.h"
 #include "note_table.h"
-
-namespace {
-
-// A row lasts its tempo word less 256 row steps of 11/140000 s, at least
-// 20 of them; a pattern without rows plays one.
-constexpr double rowStepSeconds = 11.0 / 140000.0;
-constexpr std::int32_t shortestRow = 20;
-
-}  // namespace
+#include "song_timing.h"
 
 EngineCheck checkWithEngine(const ModuleImage& image, const EditionProfile& edition) {
     EngineCheck check;
@@ -23,8 +15,10 @@ EngineCheck checkWithEngine(const ModuleImage& image, const EditionProfile& edit
     SongReceiver receiver;
     receiver.orderEntry = [&](int, int pattern, bool) { order.push_back(pattern); };
     receiver.pattern = [&](int pattern, const TempoChange&, std::int32_t word, const SongSourceRow* rows, std::size_t count) {
-        const std::int32_t steps = (word & 0xFFFF) - 256 < shortestRow ? shortestRow : (word & 0xFFFF) - 256;
-        patternSeconds[pattern] = static_cast<double>(count > 0 ? count : 1) * steps * rowStepSeconds;
+        // As the player plays it: a pattern without rows plays one.
+        patternSeconds[pattern] = static_cast<double>(count > 0 ? count : 1) *
+                                  static_cast<double>(rowUnits(static_cast<std::uint16_t>(word & 0xFFFF))) /
+                                  static_cast<double>(timeUnitsPerSecond);
         for (std::size_t r = 0; r < count; ++r)
             check.misreadRows += rows[r].drum == 0 && rowStartOf(edition, rows[r].values[0]) != RowStart::Note;
     };

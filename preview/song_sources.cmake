@@ -7,7 +7,6 @@ set(preview_song_sources
   line_reader.cpp
   pasmo_tokens.cpp
   song_source_parser.cpp
-  song_timing.cpp
   song_report.cpp
   module_lint.cpp
   module_report.cpp
