@@ -13,27 +13,42 @@ constexpr std::uint64_t pullsPerProgress = 64;
 
 }  // namespace
 
-bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
-                const std::function<void(double done)>& progress, const Listening& listening) {
+SongRender startRender(const Song& song, int rate, int loops, const SampleSink& sink, const Listening& listening) {
     const std::int64_t count = renderedSamples(song, rate, loops, listening.from);
     // The T-state of the last sample; edges after it sound in no sample.
     // (Whole seconds apart: a thousand loops of a seven-hour song would
     // overflow count * 3500000.)
     const std::uint64_t samples = static_cast<std::uint64_t>(count), perSecond = static_cast<std::uint64_t>(rate);
-    const std::uint64_t last = samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
-    BandLimitedSteps steps = startSteps(rate, count, sink);
-    BeeperSignal signal = startSignal(song, loops, listening);
+    SongRender render{startSteps(rate, count, sink), startSignal(song, loops, listening),
+                      samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond, 0,
+                      false, true};
+    return render;
+}
+
+bool renderMore(SongRender& render) {
+    if (render.ended) return false;
     std::array<BeeperEdge, edgesPerPull> edges;
-    std::uint64_t pulls = 0;
-    for (std::size_t got; (got = nextEdges(signal, edges.data(), edges.size())) > 0;) {
-        for (std::size_t i = 0; i < got; ++i)
-            if (!addEdge(steps, edges[i].tstate, edges[i].level != 0)) return false;
-        const std::uint64_t reached = edges[got - 1].tstate;
-        if (reached > last) break;
-        if (progress && ++pulls % pullsPerProgress == 0 && last > 0)
-            progress(static_cast<double>(reached) / static_cast<double>(last));
-    }
-    return finishSteps(steps);
+    const std::size_t got = nextEdges(render.signal, edges.data(), edges.size());
+    for (std::size_t i = 0; i < got; ++i)
+        if (!addEdge(render.steps, edges[i].tstate, edges[i].level != 0)) {
+            render.ended = true;
+            render.accepted = false;
+            return false;
+        }
+    if (got > 0) render.reached = edges[got - 1].tstate;
+    if (got > 0 && render.reached <= render.last) return true;
+    render.ended = true;
+    render.accepted = finishSteps(render.steps);
+    return false;
+}
+
+bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
+                const std::function<void(double done)>& progress, const Listening& listening) {
+    SongRender render = startRender(song, rate, loops, sink, listening);
+    for (std::uint64_t pulls = 1; renderMore(render); ++pulls)
+        if (progress && pulls % pullsPerProgress == 0 && render.last > 0)
+            progress(static_cast<double>(render.reached) / static_cast<double>(render.last));
+    return render.accepted;
 }
 
 std::int64_t renderedSamples(const Song& song, int rate, int loops, std::size_t from) {

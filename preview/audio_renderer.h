@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "band_limited_steps.h"
+#include "beeper_signal.h"
 #include "listening.h"
 #include "song.h"
 
@@ -20,6 +21,25 @@
 // its first position.
 bool renderSong(const Song& song, int rate, int loops, const SampleSink& sink,
                 const std::function<void(double done)>& progress = {}, const Listening& listening = {});
+
+// The same render pulled a block of edges at a time, for a caller that
+// takes the samples as it needs them (the page plays so): each renderMore
+// hands the samples it completes to the sink given at the start, which
+// must outlive the render, as the song must.
+struct SongRender {
+    BandLimitedSteps steps;
+    BeeperSignal signal;
+    std::uint64_t last;     // the T-state of the last sample; later edges sound in none
+    std::uint64_t reached;  // the T-state of the last edge taken
+    bool ended;
+    bool accepted;          // every block the sink took
+};
+
+SongRender startRender(const Song& song, int rate, int loops, const SampleSink& sink, const Listening& listening = {});
+
+// Renders on; false once the render is through (its last samples handed
+// over) or the sink refused a block, which accepted then says.
+bool renderMore(SongRender& render);
 
 // The number of samples renderSong gives: the sample nearest the end of the
 // song's time as song_timing.h counts it.

@@ -90,29 +90,19 @@ constexpr int playedLoops = 1000;
 
 struct Playback {
     Song song;  // the song playing, kept while it plays
-    std::vector<std::int16_t> held;  // samples given by the steps, not yet taken
-    SampleSink sink;
-    BandLimitedSteps steps;
-    BeeperSignal signal;
-    std::uint64_t last = 0;
-    bool ended = false;
+    std::vector<std::int16_t> held;  // samples the render gave, not yet taken
+    SampleSink sink;                 // into held; the render holds it by reference
+    std::unique_ptr<SongRender> render;  // korvelplay's render, pulled as the page asks
     std::vector<float> block;
 };
 
 std::unique_ptr<Playback> playback;
 unsigned heardParts = everyPart;  // as Listening counts them: bit c channel c + 1, drumsBit the drums
 
-bool pullEdges(Playback& play) {
-    std::array<BeeperEdge, 1024> edges;
-    const std::size_t got = nextEdges(play.signal, edges.data(), edges.size());
-    for (std::size_t i = 0; i < got; ++i)
-        if (!addEdge(play.steps, edges[i].tstate, edges[i].level != 0)) return false;
-    return got > 0 && edges[got - 1].tstate <= play.last;
-}
-
-std::uint64_t lastTstate(std::int64_t count, int rate) {
-    const std::uint64_t samples = static_cast<std::uint64_t>(count), perSecond = static_cast<std::uint64_t>(rate);
-    return samples / perSecond * tStatesPerSecond + samples % perSecond * tStatesPerSecond / perSecond;
+// Renders until at least count samples are held, or the song ends.
+void renderFor(Playback& play, std::size_t count) {
+    while (play.held.size() < count && renderMore(*play.render)) {
+    }
 }
 
 // The song's time in seconds, and back, in the units song_timing.h counts.
@@ -311,21 +301,14 @@ EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
         play.held.insert(play.held.end(), samples, samples + count);
         return true;
     };
-    const int loops = playedLoops - seek.pass;
-    const std::int64_t count = renderedSamples(play.song, rate, loops, seek.position);
-    play.last = lastTstate(count, rate);
-    play.steps = startSteps(rate, count, play.sink);
     Listening listening;
     listening.silenced = everyPart & ~heardParts;
     listening.from = seek.position;
-    play.signal = startSignal(play.song, loops, listening);
-    std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate));
-    while (skipped > 0 && !play.ended) {
-        if (play.held.size() < skipped && !pullEdges(play)) {
-            finishSteps(play.steps);
-            play.ended = true;
-        }
+    play.render = std::make_unique<SongRender>(startRender(play.song, rate, playedLoops - seek.pass, play.sink, listening));
+    for (std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate)); skipped > 0;) {
+        renderFor(play, skipped);
         const std::size_t now = std::min(skipped, play.held.size());
+        if (now == 0) break;
         play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
         skipped -= now;
     }
@@ -336,11 +319,7 @@ EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
 EMSCRIPTEN_KEEPALIVE const float* korvel_render(std::size_t count) {
     if (!playback) return nullptr;
     Playback& play = *playback;
-    while (play.held.size() < count && !play.ended)
-        if (!pullEdges(play)) {
-            finishSteps(play.steps);
-            play.ended = true;
-        }
+    renderFor(play, count);
     const std::size_t now = std::min(count, play.held.size());
     play.block.resize(now);
     for (std::size_t i = 0; i < now; ++i) play.block[i] = static_cast<float>(play.held[i]) / 32768.0f;
