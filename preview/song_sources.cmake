@@ -11,6 +11,7 @@ set(preview_song_sources
   song_timing.cpp
   song_report.cpp
   module_lint.cpp
+  tracker_timing.cpp
   module_report.cpp
   band_limited_steps.cpp
   audio_renderer.cpp
