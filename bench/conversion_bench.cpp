@@ -14,6 +14,8 @@
 #ifdef KORVEL_BENCH_PREVIEW
 #include "audio_renderer.h"
 #include "song_source_parser.h"
+#include "tracker_timing.h"
+#include "tracker_walk.h"
 #endif
 
 namespace {
@@ -152,6 +154,31 @@ void BM_RenderLargest(benchmark::State& state) {
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The walk through the largest module as a tracker plays it: its pattern
+// loops keep it in the first pattern until the walk's limit of 1,048,576
+// rows. With "timing", the module checks' reading of the walk, which
+// korvelplay runs beside the conversion; else the walk alone.
+void walkLargest(benchmark::State& state, bool timing) {
+    const std::vector<std::uint8_t> bytes = writeXmModule(largestModule());
+    const ModuleImage image{bytes.data(), bytes.size()};
+    const ModuleLayout layout = checkModule(image).layout;
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        if (timing) {
+            benchmark::DoNotOptimize(timeAsTracker(image, layout, CellTally::placesKept).seconds);
+            rows += static_cast<std::int64_t>(trackerRowLimit);
+            continue;
+        }
+        walkTrackerRows(image, layout, [&rows](const TrackerRow*, std::size_t count) { rows += static_cast<std::int64_t>(count); });
+    }
+    state.SetItemsProcessed(rows);
+    state.SetLabel("items are rows");
+}
+void BM_WalkAsTracker(benchmark::State& state) { walkLargest(state, false); }
+BENCHMARK(BM_WalkAsTracker)->Unit(benchmark::kMillisecond);
+void BM_TrackerTiming(benchmark::State& state) { walkLargest(state, true); }
+BENCHMARK(BM_TrackerTiming)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

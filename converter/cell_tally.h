@@ -26,6 +26,12 @@ struct CellTally {
     std::array<long, 256> droppedEffects{};  // by effect type
     long volumeEntries = 0;
     std::vector<TempoChange> tempoChanges;   // by pattern number, as the conversion reads them
+    // Where the findings are, for the checks' fixes to name.
+    std::array<bool, 256> ignoredInstruments{};  // by instrument: had a note the edition neither plays nor drums
+    std::array<bool, 256> offKeyDrumNotes{};     // by note: the drum instrument had it off the drum keys
+    std::vector<bool> lateToneChannels;          // by channel: had a tone note past the eighth
+    std::vector<long> lateNonDrumNotes;          // by channel: its notes that play no drum, past the eighth
+    std::vector<std::uint8_t> kindsOfPattern;    // by pattern: the kinds found in it, one bit per CellFinding
 };
 
 // A tally with room for all the places it keeps, so that counting

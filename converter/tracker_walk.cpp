@@ -33,96 +33,179 @@ int rowsOfPattern(const ModuleLayout& layout, int pattern) {
     return rows > 0 ? rows : 1;
 }
 
-// Where each row of a pattern starts in its packed data, found in one
-// pass the first time the pattern is played: the rows that start before
-// the data's end, each at least a byte; the rest are empty.
-const std::vector<std::uint64_t>& rowOffsets(const ModuleImage& image, const ModuleLayout& layout, int pattern,
-                                             std::vector<std::vector<std::uint64_t>>& known) {
-    std::vector<std::uint64_t>& offsets = known[static_cast<std::size_t>(pattern)];
-    if (!offsets.empty()) return offsets;
+namespace {
+
+constexpr std::size_t rowBatch = 1024;
+
+// An effect that moves the tracker, B, D or E6x, with the channel it is in.
+struct MoveEffect {
+    std::uint16_t channel;
+    std::uint8_t type;
+    std::uint8_t param;
+};
+
+// What a row's effects do as the walk reads them: the speed and the BPM it
+// sets (the last of each, F00 aside; -1 for none), its pattern delay (the
+// first EEx with x above 0) and its moves, in channel order.
+struct RowFlow {
+    std::int16_t speed;
+    std::int16_t bpm;
+    std::uint8_t delay;
+    std::uint16_t firstMove;
+    std::uint16_t movesEnd;
+};
+
+// A pattern's effects that the walk reads, found in one pass over its
+// cells the first time the pattern is played: most rows have none, and
+// only those that do are kept. An effect takes two bytes at least, so a
+// pattern's 65,535 bytes of data hold fewer than 32,768 of them, which 16
+// bits count.
+struct PatternFlow {
+    bool read = false;
+    std::vector<std::uint16_t> rowFlow;  // by row with cells: 1 + its RowFlow's index, 0 for none; empty when no row has one
+    std::vector<RowFlow> rows;
+    std::vector<MoveEffect> moves;
+};
+
+// Reads the pattern's effects, each cell's without a branch: the effects
+// of a pattern follow no pattern a branch predictor could learn.
+void readFlow(const ModuleImage& image, const ModuleLayout& layout, int pattern, PatternFlow& flow,
+              std::vector<MoveEffect>& scratch) {
+    flow.read = true;
     const PatternLocation& location = layout.patterns[static_cast<std::size_t>(pattern)];
+    const int channels = layout.header.channelCount;
+    // A cell takes at least a byte: a pattern holds no more cells than bytes.
+    scratch.resize(static_cast<std::size_t>(location.dataEnd - location.dataOffset) + 1);
+    std::size_t kept = 0;
     std::uint64_t offset = location.dataOffset;
     for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row) {
-        offsets.push_back(offset);
-        for (int c = 0; c < layout.header.channelCount && offset < location.dataEnd; ++c)
-            decodeCell(image, offset, location.dataEnd);
+        const std::size_t firstMove = kept;
+        TempoChange change;
+        unsigned delay = 0;
+        for (int c = 0; c < channels && offset < location.dataEnd; ++c) {
+            const PatternCell cell = decodeCell(image, offset, location.dataEnd);
+            const unsigned type = cell.effectType, command = cell.effectParam >> 4, value = cell.effectParam & 0x0Fu;
+            // A tracker ignores F00.
+            const bool ignored = type == xm::setSpeedOrBpm && cell.effectParam == 0;
+            change.slot[ignored ? NoTempo : tempoSlotOf(cell)] = cell.effectParam;
+            const bool extended = type == xm::extendedCommand;
+            delay = delay != 0 || !(extended && command == patternDelay) ? delay : value;
+            scratch[kept] = {static_cast<std::uint16_t>(c), cell.effectType, cell.effectParam};
+            kept += (type == positionJump) | (type == patternBreak) | (extended & (command == patternLoop));
+        }
+        const bool flows = change.slot[Speed] >= 0 || change.slot[Bpm] >= 0 || delay != 0 || kept != firstMove;
+        flow.rowFlow.push_back(flows ? static_cast<std::uint16_t>(flow.rows.size() + 1) : 0);
+        if (flows)
+            flow.rows.push_back({static_cast<std::int16_t>(change.slot[Speed]), static_cast<std::int16_t>(change.slot[Bpm]),
+                                 static_cast<std::uint8_t>(delay), static_cast<std::uint16_t>(firstMove),
+                                 static_cast<std::uint16_t>(kept)});
     }
-    offsets.push_back(location.dataEnd);
-    return offsets;
+    if (flow.rows.empty()) flow.rowFlow = {};
+    flow.moves.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
-TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout) {
+}  // namespace
+
+TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played) {
     const ModuleHeader& header = layout.header;
-    TrackerWalk walk{{}, 0, true};
+    TrackerPassEnd end{true, 0, 0};
+    std::size_t rowCount = 0;
     TempoState tempo = initialTempo(header);
     const auto channels = static_cast<std::size_t>(header.channelCount);
     std::vector<int> loopStart(channels, 0), loopCount(channels, 0);
     int loopsUnderWay = 0;
     std::vector<std::size_t> looping;  // the channels whose loop state is set
-    std::vector<std::vector<std::uint64_t>> offsets(layout.patterns.size());
+    std::vector<PatternFlow> flows(layout.patterns.size());
+    std::vector<MoveEffect> scratch;
     // The rows of each position played with no pattern loop under way:
     // coming back to one ends the pass.
-    std::vector<std::vector<bool>> played(static_cast<std::size_t>(header.songLength));
-    const auto placeOf = [&](int& position, int& row) {
-        if (position >= header.songLength) position = loopPositionOf(header);
-        if (row >= rowsOfPattern(layout, orderEntry(image, position))) row = 0;
-    };
+    std::vector<std::vector<bool>> seenAt(static_cast<std::size_t>(header.songLength));
+    // The rows go to played a batch at a time.
+    std::vector<TrackerRow> batch(rowBatch);
+    std::size_t batched = 0;
+    // What the position played holds, looked up when the position changes.
+    int at = -1, pattern = 0, rows = 0;
+    std::vector<bool>* seen = nullptr;
+    const PatternFlow* flow = nullptr;
     int position = 0, row = 0;
     NextPlace next;
     while (true) {
-        placeOf(position, row);
-        const int pattern = orderEntry(image, position);
-        const int rows = rowsOfPattern(layout, pattern);
-        std::vector<bool>& seen = played[static_cast<std::size_t>(position)];
-        if (seen.empty()) seen.resize(static_cast<std::size_t>(rows));
-        if (loopsUnderWay == 0 && seen[static_cast<std::size_t>(row)]) break;
-        if (walk.rows.size() == trackerRowLimit) {
-            walk.complete = false;
-            return walk;
-        }
-        if (loopsUnderWay == 0) seen[static_cast<std::size_t>(row)] = true;
-        next.position = position;
-
-        TempoChange change;
-        int delay = 0;
-        if (pattern < static_cast<int>(layout.patterns.size())) {
-            const std::uint64_t end = layout.patterns[static_cast<std::size_t>(pattern)].dataEnd;
-            const std::vector<std::uint64_t>& starts = rowOffsets(image, layout, pattern, offsets);
-            std::uint64_t offset = static_cast<std::size_t>(row) < starts.size() ? starts[static_cast<std::size_t>(row)] : end;
-            for (std::size_t c = 0; c < channels && offset < end; ++c) {
-                const PatternCell cell = decodeCell(image, offset, end);
-                // A tracker ignores F00.
-                if (cell.effectType != xm::setSpeedOrBpm || cell.effectParam != 0) takeTempoEffect(change, cell);
-                if (cell.effectType == positionJump) {
-                    next.position = cell.effectParam - 1;
-                    next.row = 0;
-                    next.leave = true;
-                }
-                if (cell.effectType == patternBreak) {
-                    next.row = breakRow(cell.effectParam);
-                    next.leave = true;
-                }
-                if (cell.effectType != xm::extendedCommand) continue;
-                const int command = cell.effectParam >> 4, value = cell.effectParam & 0x0F;
-                if (command == patternDelay && delay == 0) delay = value;
-                if (command != patternLoop) continue;
-                if (loopStart[c] == 0 && loopCount[c] == 0) looping.push_back(c);
-                if (value == 0) {
-                    loopStart[c] = row;
-                    continue;
-                }
-                if (loopCount[c] == 0) {
-                    loopCount[c] = value, ++loopsUnderWay;
-                } else if (--loopCount[c] == 0) {
-                    --loopsUnderWay;
-                    continue;
-                }
-                next.row = loopStart[c];
-                next.loopBack = true;
+        if (position >= header.songLength) position = loopPositionOf(header);
+        if (position != at) {
+            at = position;
+            pattern = orderEntry(image, position);
+            rows = rowsOfPattern(layout, pattern);
+            seen = &seenAt[static_cast<std::size_t>(position)];
+            if (seen->empty()) seen->resize(static_cast<std::size_t>(rows));
+            flow = nullptr;
+            if (pattern < static_cast<int>(layout.patterns.size())) {
+                PatternFlow& read = flows[static_cast<std::size_t>(pattern)];
+                if (!read.read) readFlow(image, layout, pattern, read, scratch);
+                flow = &read;
             }
         }
-        tempo = afterPattern(tempo, change);
-        walk.rows.push_back({position, pattern, row, tempo.speed, tempo.bpm, delay});
+        if (row >= rows) row = 0;
+        if (loopsUnderWay == 0 && (*seen)[static_cast<std::size_t>(row)]) break;
+        if (rowCount == trackerRowLimit) {
+            end.complete = false;
+            break;
+        }
+        if (loopsUnderWay == 0) (*seen)[static_cast<std::size_t>(row)] = true;
+        next.position = position;
+
+        int delay = 0;
+        const MoveEffect* move = nullptr;
+        const MoveEffect* movesEnd = nullptr;
+        const auto r = static_cast<std::size_t>(row);
+        if (flow != nullptr && r < flow->rowFlow.size() && flow->rowFlow[r] != 0) {
+            const RowFlow& effects = flow->rows[flow->rowFlow[r] - 1u];
+            if (effects.speed >= 0) tempo.speed = effects.speed;
+            if (effects.bpm >= 0) tempo.bpm = effects.bpm;
+            delay = effects.delay;
+            move = flow->moves.data() + effects.firstMove;
+            movesEnd = flow->moves.data() + effects.movesEnd;
+        }
+        for (; move != movesEnd; ++move) {
+            const std::size_t c = move->channel;
+            if (move->type == positionJump) {
+                next.position = move->param - 1;
+                next.row = 0;
+                next.leave = true;
+            }
+            if (move->type == patternBreak) {
+                next.row = breakRow(move->param);
+                next.leave = true;
+            }
+            if (move->type != xm::extendedCommand) continue;
+            const int value = move->param & 0x0F;
+            if (loopStart[c] == 0 && loopCount[c] == 0) looping.push_back(c);
+            if (value == 0) {
+                loopStart[c] = row;
+                continue;
+            }
+            if (loopCount[c] == 0) {
+                loopCount[c] = value, ++loopsUnderWay;
+            } else if (--loopCount[c] == 0) {
+                --loopsUnderWay;
+                continue;
+            }
+            next.row = loopStart[c];
+            next.loopBack = true;
+        }
+        // Field by field: a row built whole and copied in stalls on its
+        // own stores.
+        TrackerRow& out = batch[batched];
+        out.position = position;
+        out.pattern = pattern;
+        out.row = row;
+        out.speed = tempo.speed;
+        out.bpm = tempo.bpm;
+        out.delay = delay;
+        ++rowCount;
+        if (++batched == rowBatch) {
+            played(batch.data(), batched);
+            batched = 0;
+        }
 
         // As FastTracker 2 moves on: a loop goes back within the pattern;
         // leaving the pattern, by its end, a break or a jump, enters the
@@ -142,18 +225,25 @@ TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout) 
             loopsUnderWay = 0;
         }
     }
+    if (batched > 0) played(batch.data(), batched);
+    end.position = position;
+    end.row = row;
+    return end;
+}
+
+TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout) {
+    TrackerWalk walk{{}, 0, true};
+    const TrackerPassEnd end = walkTrackerRows(
+        image, layout, [&walk](const TrackerRow* rows, std::size_t count) { walk.rows.insert(walk.rows.end(), rows, rows + count); });
+    walk.complete = end.complete;
+    if (!end.complete) return walk;
     // The pass came back to (position, row): the song goes on from there.
     for (std::size_t i = 0; i < walk.rows.size(); ++i)
-        if (walk.rows[i].position == position && walk.rows[i].row == row) {
+        if (walk.rows[i].position == end.position && walk.rows[i].row == end.row) {
             walk.loopRow = i;
             break;
         }
     return walk;
-}
-
-double trackerRowSeconds(const TrackerRow& row) {
-    if (row.bpm <= 0) return 0;
-    return row.speed * 2.5 / row.bpm * (1 + row.delay);
 }
 
 double trackerSeconds(const TrackerWalk& walk) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "module_check.h"
@@ -29,11 +30,28 @@ struct TrackerWalk {
 // The longest pass walked: some five hours of the fastest rows.
 constexpr std::size_t trackerRowLimit = std::size_t{1} << 20;
 
+// Where a pass ended: cut at the row limit, or back at a row it played.
+struct TrackerPassEnd {
+    bool complete;
+    int position;  // the row it came back to, when complete
+    int row;
+};
+
+// Takes the rows of a pass in play order, some at a time.
+using TrackerRowSink = std::function<void(const TrackerRow* rows, std::size_t count)>;
+
+// The pass, its rows given to played as they are reached, none kept.
+TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played);
+
+// The pass with its rows kept.
 TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout);
 
 // A row's length in seconds: speed ticks of 2.5 / BPM seconds, as many
 // times over as its delay adds. A BPM of 0 counts as no time.
-double trackerRowSeconds(const TrackerRow& row);
+inline double trackerRowSeconds(const TrackerRow& row) {
+    if (row.bpm <= 0) return 0;
+    return row.speed * 2.5 / row.bpm * (1 + row.delay);
+}
 
 double trackerSeconds(const TrackerWalk& walk);
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <iterator>
-#include <map>
 #include <bitset>
 #include <cstdio>
 #include <set>
@@ -13,7 +12,6 @@
 #include "song_report.h"
 #include "song_timing.h"
 #include "tempo.h"
-#include "tracker_walk.h"
 
 namespace {
 
@@ -39,9 +37,10 @@ enum Kind : std::size_t {
     kindCount
 };
 
-constexpr std::size_t kindOfCellFinding[cellFindingCount] = {LateTones, IgnoredNotes, OffKeyDrums, SilentNotes};
-
-constexpr int lowestPlayedValue = 16;  // the player plays smaller values an octave or more lower
+// The findings counted cell by cell, but for the late channels' notes,
+// which are reported by channel.
+constexpr CellFinding cellFindingsReported[] = {ToneBeyondEight, IgnoredInstrument, DrumOffKeys, SilentNote, PlayedLower};
+constexpr std::size_t kindOfCellFinding[cellFindingCount] = {LateTones, IgnoredNotes, OffKeyDrums, SilentNotes, HighNotes};
 constexpr const char* orRunArranger = ", or run korvelarrange";
 
 // "1", "1 and 3", "1, 3 and 7", as numbers is written by name, up to a few.
@@ -54,7 +53,7 @@ std::string listOf(const std::vector<std::string>& items, const char* last = " a
     return text;
 }
 
-std::string hexList(const std::set<int>& numbers) {
+std::string hexList(const std::vector<int>& numbers) {
     std::vector<std::string> items;
     for (const int n : numbers) {
         char text[16];
@@ -64,7 +63,7 @@ std::string hexList(const std::set<int>& numbers) {
     return listOf(items);
 }
 
-std::string decimalList(const std::set<int>& numbers, int plus = 0) {
+std::string decimalList(const std::vector<int>& numbers, int plus = 0) {
     std::vector<std::string> items;
     for (const int n : numbers) items.push_back(std::to_string(n + plus));
     return listOf(items);
@@ -72,48 +71,24 @@ std::string decimalList(const std::set<int>& numbers, int plus = 0) {
 
 std::string plural(std::size_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
-// What the cells hold that the fixes name: the instruments, channels,
-// notes and patterns of each finding.
-struct FixSets {
-    std::set<int> ignoredInstruments, lateToneChannels, offKeyNotes, silentPatterns, highPatterns;
-    std::map<int, long> lateChannelNotes;  // channel from 0 past the eighth: its notes that play no drum
-    long highNotes = 0;
-    std::vector<CellPlace> highPlaces;
-};
-
-FixSets fixSetsOf(const LintInput& input, const NoteValueTable& notes) {
-    FixSets sets;
-    const EditionProfile& edition = input.edition;
-    const int channels = input.layout.header.channelCount;
-    for (std::size_t p = 0; p < input.layout.patterns.size(); ++p) {
-        const PatternLocation& location = input.layout.patterns[p];
-        std::uint64_t offset = location.dataOffset;
-        for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row)
-            for (int c = 0; c < channels && offset < location.dataEnd; ++c) {
-                const PatternCell cell = decodeCell(input.image, offset, location.dataEnd);
-                if (!isNote(cell.note)) continue;
-                const bool tone = isToneInstrument(edition, cell.instrument), drum = cell.instrument == edition.drumInstrument;
-                const bool key = drumKeyIndex[cell.note] >= 0;
-                if (c >= toneChannels && !(drum && key)) ++sets.lateChannelNotes[c];
-                if (!tone && !drum) sets.ignoredInstruments.insert(cell.instrument);
-                if (tone && c >= toneChannels) sets.lateToneChannels.insert(c);
-                if (drum && !key) sets.offKeyNotes.insert(cell.note);
-                if (!tone || c >= toneChannels) continue;
-                const int entry = notes[cell.note - 1u];
-                if (entry == 0) sets.silentPatterns.insert(static_cast<int>(p));
-                // The value as the converter writes it, fine-tune and bounds included.
-                const int value = isFineTune(cell) ? std::clamp(entry + fineTuneShift(cell), edition.noteFloor, edition.noteCeiling)
-                                                   : entry;
-                if (entry == 0 || value >= lowestPlayedValue) continue;
-                ++sets.highNotes;
-                sets.highPatterns.insert(static_cast<int>(p));
-                if (sets.highPlaces.size() < CellTally::placesKept) sets.highPlaces.push_back({static_cast<int>(p), row, c});
-            }
-    }
-    return sets;
+// The numbers, from 0, whose marks are set, ascending.
+template <typename Marks>
+std::vector<int> numbersMarked(const Marks& marks) {
+    std::vector<int> numbers;
+    for (std::size_t n = 0; n < marks.size(); ++n)
+        if (marks[n]) numbers.push_back(static_cast<int>(n));
+    return numbers;
 }
 
-std::string noteNames(const std::set<int>& notes) {
+// The patterns in which kind was found.
+std::vector<int> patternsWith(const CellTally& tally, CellFinding kind) {
+    std::vector<int> patterns;
+    for (std::size_t p = 0; p < tally.kindsOfPattern.size(); ++p)
+        if ((tally.kindsOfPattern[p] >> kind & 1) != 0) patterns.push_back(static_cast<int>(p));
+    return patterns;
+}
+
+std::string noteNames(const std::vector<int>& notes) {
     std::vector<std::string> names;
     for (const int note : notes) names.push_back(pitchName(xmNotePitch(note)));
     return listOf(names);
@@ -127,34 +102,42 @@ std::string toneInstruments(const EditionProfile& edition) {
     return listOf(items, " or ");
 }
 
-std::string fixOf(std::size_t kind, const FixSets& sets, const EditionProfile& edition) {
+std::string fixOf(std::size_t kind, const CellTally& tally, const EditionProfile& edition) {
     switch (kind) {
-        case LateTones:
-            return "move the tones of " + plural(sets.lateToneChannels.size(), "channel ", "channels ") +
-                   decimalList(sets.lateToneChannels, 1) + " into channels 1 to 8, which alone play tones" + orRunArranger;
+        case LateTones: {
+            const std::vector<int> channels = numbersMarked(tally.lateToneChannels);
+            return "move the tones of " + plural(channels.size(), "channel ", "channels ") + decimalList(channels, 1) +
+                   " into channels 1 to 8, which alone play tones" + orRunArranger;
+        }
         case IgnoredNotes: {
             std::vector<std::string> names;
-            for (const int i : sets.ignoredInstruments) names.push_back(i == 0 ? "0 (none given)" : std::to_string(i));
+            for (const int i : numbersMarked(tally.ignoredInstruments))
+                names.push_back(i == 0 ? "0 (none given)" : std::to_string(i));
             return plural(names.size(), "instrument ", "instruments ") + listOf(names) +
                    plural(names.size(), " sounds", " sound") + " nothing in edition " +
                    edition.name + ": give tone notes instrument " + toneInstruments(edition) + " and drum notes instrument " +
                    std::to_string(edition.drumInstrument) + orRunArranger;
         }
         case OffKeyDrums:
-            return "put the drum notes on " + noteNames(sets.offKeyNotes) +
+            return "put the drum notes on " + noteNames(numbersMarked(tally.offKeyDrumNotes)) +
                    " onto the drum keys C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5 or give them a tone instrument" + orRunArranger;
-        case SilentNotes:
+        case SilentNotes: {
+            const std::vector<int> patterns = patternsWith(tally, SilentNote);
             return "move them up an octave or more (A-0 is the lowest that sounds), in " +
-                   plural(sets.silentPatterns.size(), "pattern ", "patterns ") + hexList(sets.silentPatterns) + orRunArranger;
-        case HighNotes:
+                   plural(patterns.size(), "pattern ", "patterns ") + hexList(patterns) + orRunArranger;
+        }
+        case HighNotes: {
+            const std::vector<int> patterns = patternsWith(tally, PlayedLower);
             return "move them down an octave or more (G-4 is the highest the player plays at its pitch), in " +
-                   plural(sets.highPatterns.size(), "pattern ", "patterns ") + hexList(sets.highPatterns) + orRunArranger;
+                   plural(patterns.size(), "pattern ", "patterns ") + hexList(patterns) + orRunArranger;
+        }
         case SharedValues:
             return "play these notes an octave or more lower, where each semitone has a value of its own" +
                    std::string(orRunArranger);
         case LateChannels: {
-            std::set<int> late;
-            for (const auto& [channel, count] : sets.lateChannelNotes) late.insert(channel);
+            std::vector<int> late;
+            for (std::size_t c = 0; c < tally.lateNonDrumNotes.size(); ++c)
+                if (tally.lateNonDrumNotes[c] != 0) late.push_back(static_cast<int>(c));
             return plural(late.size(), "channel ", "channels ") + decimalList(late, 1) + plural(late.size(), " plays", " play") +
                    " only drum notes: move the other notes into channels 1 to 8" + orRunArranger +
                    ", which keeps the eight busiest tone channels";
@@ -201,20 +184,18 @@ ModuleLint lintModule(const LintInput& input) {
     const ModuleImage& image = input.image;
     const ModuleHeader& header = input.layout.header;
     const NoteValueTable notes = buildNoteValueTable();
-    const FixSets sets = fixSetsOf(input, notes);
     std::array<LintFinding, kindCount> found;
     for (std::size_t kind = 0; kind < kindCount; ++kind) found[kind].kind = moduleCheckKinds[kind];
 
-    for (std::size_t cellKind = 0; cellKind < cellFindingCount; ++cellKind) {
+    for (const CellFinding cellKind : cellFindingsReported) {
         LintFinding& finding = found[kindOfCellFinding[cellKind]];
         finding.count = tally.counts[cellKind];
         for (const CellPlace& place : tally.places[cellKind])
             finding.places.push_back(trackerPlace(hexNumber(place.pattern), place.row, place.channel));
     }
-    found[HighNotes].count = sets.highNotes;
-    for (const CellPlace& place : sets.highPlaces)
-        found[HighNotes].places.push_back(trackerPlace(hexNumber(place.pattern), place.row, place.channel));
-    for (const auto& [channel, count] : sets.lateChannelNotes) {
+    for (std::size_t channel = 0; channel < tally.lateNonDrumNotes.size(); ++channel) {
+        const long count = tally.lateNonDrumNotes[channel];
+        if (count == 0) continue;
         ++found[LateChannels].count;
         if (found[LateChannels].places.size() < placesKept)
             found[LateChannels].places.push_back("channel " + std::to_string(channel + 1) + ": " + std::to_string(count) +
@@ -265,41 +246,31 @@ ModuleLint lintModule(const LintInput& input) {
         if (carry.places.size() < placesKept) carry.places.push_back(text);
     }
     if (!reported.empty())
-        carry.fix = "set the speed and BPM (Fxx) in " + plural(reported.size(), "pattern ", "patterns ") + hexList(reported) +
-                    " itself, so that it has its own tempo";
+        carry.fix = "set the speed and BPM (Fxx) in " + plural(reported.size(), "pattern ", "patterns ") +
+                    hexList({reported.begin(), reported.end()}) + " itself, so that it has its own tempo";
 
     // Speed changes inside a pattern, as a tracker plays the song: the
     // engine plays the pattern's rows at one tempo, its last.
     ModuleLint lint;
-    const TrackerWalk walk = walkAsTracker(image, input.layout);
-    lint.trackerSeconds = trackerSeconds(walk);
+    const TrackerTiming& timing = input.timing;
+    lint.trackerSeconds = timing.seconds;
     LintFinding& speeds = found[SpeedChanges];
-    std::set<int> changing;
     double lost = 0;
-    for (std::size_t first = 0, end = 0; first < walk.rows.size(); first = end) {
-        const TrackerRow& start = walk.rows[first];
-        std::set<std::int32_t> speedsUsed{start.speed}, bpmsUsed{start.bpm};
-        double ticks = 0;
-        for (end = first; end < walk.rows.size() && walk.rows[end].position == start.position; ++end) {
-            speedsUsed.insert(walk.rows[end].speed);
-            bpmsUsed.insert(walk.rows[end].bpm);
-            ticks += trackerRowSeconds(walk.rows[end]);
-        }
-        if ((speedsUsed.size() < 2 && bpmsUsed.size() < 2) || start.pattern >= static_cast<int>(written.size())) continue;
-        const std::int32_t word = written[static_cast<std::size_t>(start.pattern)].value & 0xFFFF;
-        const double engine = static_cast<double>(end - first) *
+    for (const SpeedChangeVisit& visit : timing.changingVisits) {
+        const std::int32_t word = written[static_cast<std::size_t>(visit.pattern)].value & 0xFFFF;
+        const double engine = static_cast<double>(visit.rows) *
                               static_cast<double>(rowUnits(static_cast<std::uint16_t>(word))) / timeUnitsPerSecond;
-        lost += ticks - engine;
-        if (!changing.insert(start.pattern).second) continue;
-        ++speeds.count;
-        if (speeds.places.size() >= placesKept) continue;
+        lost += visit.seconds - engine;
+    }
+    speeds.count = timing.changingPatterns;
+    for (const SpeedChangePlace& place : timing.places) {
         std::string list;
-        for (const std::int32_t speed : speedsUsed) list += (list.empty() ? "" : " ") + std::to_string(speed);
+        for (const std::int32_t speed : place.speeds) list += (list.empty() ? "" : " ") + std::to_string(speed);
         std::string bpms;
-        for (const std::int32_t bpm : bpmsUsed) bpms += (bpms.empty() ? "" : " ") + std::to_string(bpm);
+        for (const std::int32_t bpm : place.bpms) bpms += (bpms.empty() ? "" : " ") + std::to_string(bpm);
         char text[160];
-        std::snprintf(text, sizeof text, "pattern %2.2x at position %2.2x: speeds %s, BPM %s", static_cast<unsigned>(start.pattern),
-                      static_cast<unsigned>(start.position), list.c_str(), bpms.c_str());
+        std::snprintf(text, sizeof text, "pattern %2.2x at position %2.2x: speeds %s, BPM %s", static_cast<unsigned>(place.pattern),
+                      static_cast<unsigned>(place.position), list.c_str(), bpms.c_str());
         speeds.places.push_back(text);
     }
     if (speeds.count > 0) {
@@ -307,6 +278,9 @@ ModuleLint lintModule(const LintInput& input) {
         std::snprintf(text, sizeof text, "%ld, %.3f s %s against the module's own tick timing in one pass", speeds.count,
                       std::fabs(lost), lost >= 0 ? "lost" : "gained");
         speeds.shown = text;
+        std::vector<int> changing;
+        for (std::size_t p = 0; p < timing.changing.size(); ++p)
+            if (timing.changing[p]) changing.push_back(static_cast<int>(p));
         speeds.fix = "cut " + plural(changing.size(), "pattern ", "patterns ") + hexList(changing) +
                      " where the speed changes, one speed a pattern" + orRunArranger + ", which does so";
     }
@@ -336,7 +310,7 @@ ModuleLint lintModule(const LintInput& input) {
     // One pass as a tracker plays it, against the engine's.
     LintFinding& time = found[PlayTime];
     const double engine = input.engineSeconds;
-    if (walk.complete && std::fabs(lint.trackerSeconds - engine) > lint.trackerSeconds / 100) {
+    if (timing.complete && std::fabs(lint.trackerSeconds - engine) > lint.trackerSeconds / 100) {
         time.count = 1;
         time.shown = formatDuration(std::llround(lint.trackerSeconds * timeUnitsPerSecond)) + " against " +
                      formatDuration(std::llround(engine * timeUnitsPerSecond));
@@ -349,7 +323,7 @@ ModuleLint lintModule(const LintInput& input) {
         LintFinding& finding = found[kind];
         if (finding.count == 0) continue;
         if (kind != DroppedEffects && kind != PlayTime) finding.unlisted = finding.count - static_cast<long>(finding.places.size());
-        if (finding.fix.empty()) finding.fix = fixOf(kind, sets, input.edition);
+        if (finding.fix.empty()) finding.fix = fixOf(kind, tally, input.edition);
         lint.findings.push_back(std::move(finding));
     }
     return lint;

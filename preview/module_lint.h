@@ -1,6 +1,6 @@
 // What an XM module holds that the conversion loses or that surprises a
-// musician, from the tally the conversion kept of its cells and one walk
-// through the module as a tracker plays it: each kind with a count, its
+// musician, from the tally kept of its cells and one walk through the
+// module as a tracker plays it, both made beside the conversion: each kind with a count, its
 // first places as trackers show them, and what to change in the tracker.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "cell_tally.h"
 #include "edition_profile.h"
 #include "module_check.h"
+#include "tracker_timing.h"
 
 struct LintFinding {
     std::string kind;                 // what was found, one of moduleCheckKinds
@@ -30,7 +31,8 @@ struct LintInput {
     const ModuleImage& image;
     const ModuleLayout& layout;
     const EditionProfile& edition;
-    double engineSeconds;  // one pass as the player plays the converted song
+    const TrackerTiming& timing;  // the module as a tracker plays it
+    double engineSeconds;         // one pass as the player plays the converted song
 };
 
 struct ModuleLint {

@@ -48,20 +48,25 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         if (result.messages.size() < messagesKept) result.messages.push_back(message);
         ++result.messageCount;
     };
-    // The module checks count the cells on a thread of their own while the
-    // conversion decodes them; both only read the module's bytes.
+    // The module checks count the cells, and walk the module as a tracker
+    // plays it, each on a thread of its own while the conversion decodes
+    // the cells; all three only read the module's bytes.
     CellTally tally = emptyTally();
+    TrackerTiming timing;
     ModuleLayout layout;
     CellRules rules{};
-    ParallelJob counting;
-    const CheckedModule startCounting = [&](const ModuleImage& image, const ModuleLayout& checked) {
+    ParallelJob counting, walking;
+    const CheckedModule startChecks = [&](const ModuleImage& image, const ModuleLayout& checked) {
         layout = checked;
         rules = cellRulesOf(profile, buildNoteValueTable());
         counting.work = [&tally, image, &layout, &rules] { tallyCells(tally, image, layout, rules); };
+        walking.work = [&timing, image, &layout] { timing = timeAsTracker(image, layout, CellTally::placesKept); };
         startJob(counting);
+        startJob(walking);
     };
-    result.converted = convertModule(source, path, profile, songSource, messages, &receiver, startCounting);
+    result.converted = convertModule(source, path, profile, songSource, messages, &receiver, startChecks);
     waitForJob(counting);
+    waitForJob(walking);
     if (!result.converted) return result;
     tally.tempoChanges = std::move(tempoChanges);
 
@@ -79,10 +84,8 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         song.missingEntries.push_back({position, index});
         song.order.push_back(noPattern);
     }
-    // The module is whole in memory now: its layout again, for the walk as a tracker plays it.
-    const ModuleCheck check = checkModule(imageOf(source));
     const double engineSeconds = static_cast<double>(sectionUnits(song, 0)) / timeUnitsPerSecond;
-    ModuleLint lint = lintModule({tally, imageOf(source), check.layout, profile, engineSeconds});
+    ModuleLint lint = lintModule({tally, imageOf(source), layout, profile, timing, engineSeconds});
     result.findings = std::move(lint.findings);
     result.trackerSeconds = lint.trackerSeconds;
     return result;

@@ -1,7 +1,8 @@
 // A song read straight from an XM module: the module is converted once, as
 // that edition's xm2korvel converts it, into the song and the converter's
 // messages, without the song source's text; the module checks count its
-// cells beside the conversion, on a thread of their own.
+// cells and walk the module as a tracker plays it beside the conversion,
+// each on a thread of its own.
 #pragma once
 
 #include <cstdio>

@@ -9,6 +9,7 @@ set(preview_song_sources
   song_source_parser.cpp
   song_report.cpp
   module_lint.cpp
+  tracker_timing.cpp
   module_report.cpp
   band_limited_steps.cpp
   audio_renderer.cpp
