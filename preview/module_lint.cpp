@@ -254,6 +254,7 @@ ModuleLint lintModule(const LintInput& input) {
     ModuleLint lint;
     const TrackerTiming& timing = input.timing;
     lint.trackerSeconds = timing.seconds;
+    lint.trackerPassEnds = timing.complete;
     LintFinding& speeds = found[SpeedChanges];
     double lost = 0;
     for (const SpeedChangeVisit& visit : timing.changingVisits) {

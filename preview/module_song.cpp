@@ -88,5 +88,6 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
     ModuleLint lint = lintModule({tally, imageOf(source), layout, profile, timing, engineSeconds});
     result.findings = std::move(lint.findings);
     result.trackerSeconds = lint.trackerSeconds;
+    result.trackerPassEnds = lint.trackerPassEnds;
     return result;
 }

@@ -593,6 +593,19 @@ TEST_F(Korvelplay, WritesAPipeAsItWritesAFile) {
     EXPECT_TRUE(readFile(dir.file("piped.wav")) == readFile(dir.file("file.wav")));
 }
 
+// A pass whose loops never end (the largest module's random E6x do so) is
+// said to be cut, not given as the song's length.
+TEST_F(Korvelplay, APassThatNeverEndsIsSaidToBeCut) {
+    writeFile(dir.file("largest.xm"), writeXmModule(largestModule()));
+    const ProcessResult r = run({"largest.xm", "--edition", "a", "--no-audio"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nplay time as a tracker plays the module: more than "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  its loops and jumps never end: the walk stopped after 1048576 rows\n"), std::string::npos);
+    writeFile(dir.file("tune.xm"), writeXmModule(workedExampleModule()));
+    const ProcessResult tune = run({"tune.xm", "--edition", "a", "--no-audio"});
+    EXPECT_EQ(tune.out.find("more than"), std::string::npos) << tune.out;
+}
+
 // Too little memory for the song is one line and status 1, not an abort.
 TEST_F(Korvelplay, OutOfMemoryIsOneLine) {
 #if defined(__SANITIZE_ADDRESS__)
