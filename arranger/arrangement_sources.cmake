@@ -10,5 +10,5 @@ set(arrangement_sources
   module_arranging.cpp)
 list(TRANSFORM arrangement_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
 set(arrangement_writer_sources
-  "${CMAKE_CURRENT_LIST_DIR}/../testing/xm_module_writer.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/../testing/edition_instruments.cpp")
+  "${CMAKE_CURRENT_LIST_DIR}/../module_writer/xm_module_writer.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/../module_writer/edition_instruments.cpp")

@@ -81,7 +81,7 @@ void countRow(CellTally& tally, CellCounts& counts, const CellRules& rules, cons
             const unsigned fineTune = (cell.effectType << 4 | cell.effectParam >> 4) == fineTuneEffect;
             const unsigned column = fineTune != 0 ? cell.effectParam & 0x0Fu : noFineTune;
             const unsigned lower = rules.playedLower[cell.note * fineTuneColumns + column] & sounding;
-            playedLower += lower;
+            playedLower += static_cast<long>(lower);
             found |= lower << PlayedLower;
             counts.toneNotesUsed[cell.note & (0u - sounding)] = true;
             keptFineTunes += static_cast<long>(sounding & fineTune);
