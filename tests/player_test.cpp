@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "beeper_signal.h"
-#include "beeper_spectrum.h"
+#include "beeper_sound.h"
 #include "external_tools.h"
 #include "player_image.h"
 #include "player_machine.h"

@@ -1,4 +1,4 @@
-#include "beeper_spectrum.h"
+#include "beeper_sound.h"
 
 #include <algorithm>
 #include <cmath>
