@@ -19,8 +19,6 @@ constexpr const char* cantCreate = "Error: Can't create file %s\n";
 constexpr const char* outputIsModule = "Error: File %s is the module itself\n";
 constexpr const char* cantWrite = "Error: Can't write file %s\n";
 constexpr const char* outOfMemory = "Error: Out of memory\n";
-// On standard error, when standard output cannot take the messages.
-constexpr const char* cantWriteMessages = "Error: Can't write the messages to standard output\n";
 constexpr const char* restartOutOfRange = "Warning: Restart position %2.2x is out of range, the song loops to position 00\n";
 constexpr const char* missingPattern = "Warning: Order position %2.2x names missing pattern %2.2x\n";
 constexpr const char* tempoOutOfRange = "Warning: Tempo or BPM is out of range (ptn:%2.2x row:%2.2x chn:%i)\n";
@@ -33,6 +31,6 @@ constexpr const char* const converterMessages[] = {
     converterMessage::longOrder,         converterMessage::damagedHeader,     converterMessage::truncatedPattern,
     converterMessage::damagedPattern,    converterMessage::shortName,         converterMessage::cantCreate,
     converterMessage::outputIsModule,    converterMessage::cantWrite,         converterMessage::outOfMemory,
-    converterMessage::cantWriteMessages, converterMessage::restartOutOfRange, converterMessage::missingPattern,
-    converterMessage::tempoOutOfRange,   converterMessage::noteOutOfRange,
+    converterMessage::restartOutOfRange, converterMessage::missingPattern,    converterMessage::tempoOutOfRange,
+    converterMessage::noteOutOfRange,
 };

@@ -17,9 +17,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fputs(converterMessage::outOfMemory, stdout);
     }
-    if (!consoleWritten(stdout)) {
-        std::fputs(converterMessage::cantWriteMessages, stderr);
-        return -1;
-    }
-    return status;
+    // Messages standard output could not take fail the run; there is nowhere
+    // else to say so, as everything goes to standard output.
+    return consoleWritten(stdout) ? status : -1;
 }

@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stdout, "  error: %s\n", tapeToolMessage::outOfMemory);
     }
-    if (!consoleWritten(stdout)) {
-        std::fprintf(stderr, "  error: %s\n", tapeToolMessage::cantWriteMessages);
-        return 1;
-    }
-    return status;
+    // Messages standard output could not take fail the run; there is nowhere
+    // else to say so, as everything goes to standard output.
+    return consoleWritten(stdout) ? status : 1;
 }

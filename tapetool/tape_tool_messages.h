@@ -13,8 +13,6 @@ constexpr const char* codePastMemory = "the code of %i bytes loaded at %i runs p
 constexpr const char* cantWriteOutput = "cannot write the output file.";
 constexpr const char* outputIsInput = "the output file is the input file; name another.";
 constexpr const char* outOfMemory = "out of memory.";
-// On standard error, when standard output cannot take the messages.
-constexpr const char* cantWriteMessages = "cannot write the messages to standard output.";
 constexpr const char* noForm = "the command line fits no form; cassforge -h shows the forms.";
 }  // namespace tapeToolMessage
 
@@ -22,5 +20,4 @@ constexpr const char* const tapeToolMessages[] = {
     tapeToolMessage::badLoadAddress, tapeToolMessage::badAutostartLine, tapeToolMessage::cantOpenInput,
     tapeToolMessage::inputTooLong,   tapeToolMessage::codePastMemory,   tapeToolMessage::cantWriteOutput,
     tapeToolMessage::noForm,         tapeToolMessage::outputIsInput,    tapeToolMessage::outOfMemory,
-    tapeToolMessage::cantWriteMessages,
 };

@@ -181,17 +181,17 @@ TEST_F(SafeOutput, AConsoleNobodyReadsStopsNothing) {
     EXPECT_EQ(readFile(dir.file("out.tap")).size(), 2u + 19 + 2 + 5);
 }
 
-// Messages that cannot be written (a full disk, /dev/full) fail the run,
-// say so on standard error, and leave the old output as it was.
+// Messages that cannot be written (a full disk, /dev/full) fail the run
+// and leave the old output as it was; nothing goes to standard error.
 TEST_F(SafeOutput, AFullConsoleFailsTheRunAndPlacesNothing) {
     writeFile(dir.file("song.asm"), std::string("old song source\n"));
     writeFile(dir.file("out.tap"), std::string("old tape"));
     const ProcessResult convert = shell(dir, A + " song.xm >/dev/full");
     const ProcessResult tape = shell(dir, C + " -c in.bin out.tap demo 32768 >/dev/full");
     EXPECT_EQ(convert.status, 255);
-    EXPECT_EQ(convert.err, "Error: Can't write the messages to standard output\n");
+    EXPECT_EQ(convert.err, "");  // everything goes to standard output, which took nothing
     EXPECT_EQ(tape.status, 1);
-    EXPECT_EQ(tape.err, "  error: cannot write the messages to standard output.\n");
+    EXPECT_EQ(tape.err, "");
     EXPECT_EQ(readText(dir.file("song.asm")), "old song source\n");
     EXPECT_EQ(readText(dir.file("out.tap")), "old tape");
     EXPECT_TRUE(temporaryFiles(dir.path).empty());
