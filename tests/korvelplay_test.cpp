@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -507,8 +506,9 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
 }
 
 // Hostile inputs, each with its bound: the status, one short error line,
-// the time, and the memory, held under an address-space limit of the input's
-// size plus 96 MiB (the program itself and its libraries take some 40).
+// and the memory, held under an address-space limit of the input's size
+// plus 96 MiB (the program itself and its libraries take some 40). How
+// long each takes is the bench's to measure (bench/bounds.sh).
 TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
     fs::create_directory(dir.path / "folder");
     std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0x1b, '[', '2', 'J'};
@@ -545,16 +545,15 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
         std::vector<std::string> args;
         int status;
         const char* error;  // the start of the error line, or null for none
-        double seconds;
-        int extraMiB;  // address space beyond the 96 MiB
+        int extraMiB;       // address space beyond the 96 MiB
     };
     const Case cases[] = {
-        {"a folder", {"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory", 2, 0},
-        {"/dev/zero", {"/dev/zero"}, 1, "korvelplay: error: /dev/zero is neither a song source nor an XM module", 2, 0},
-        {"a WAV", {"noise.riff"}, 1, "korvelplay: error: noise.riff is neither a song source nor an XM module", 2, 0},
-        {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 20, 16},
-        {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 10, 16},
-        {"20 MB of song source, the report", {"big.asm", "--no-audio"}, 0, nullptr, 20, bigMiB},
+        {"a folder", {"folder"}, 1, "korvelplay: error: cannot read folder: Is a directory", 0},
+        {"/dev/zero", {"/dev/zero"}, 1, "korvelplay: error: /dev/zero is neither a song source nor an XM module", 0},
+        {"a WAV", {"noise.riff"}, 1, "korvelplay: error: noise.riff is neither a song source nor an XM module", 0},
+        {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 16},
+        {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 16},
+        {"20 MB of song source, the report", {"big.asm", "--no-audio"}, 0, nullptr, bigMiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,12 +564,8 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
 #if defined(__SANITIZE_ADDRESS__)
         args[1] = line.substr(line.find("exec "));  // the sanitizer reserves address space of its own
 #endif
-        const auto start = std::chrono::steady_clock::now();
         const ProcessResult r = runProcess("/bin/sh", args, dir.path.string());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, c.status) << r.err;
-        // Reported against its bound, not held to it: a busy machine is no fault.
-        std::printf("  %s: %.2f s (bound %.0f s)\n", c.name, seconds, c.seconds);
         if (c.error == nullptr) {
             EXPECT_EQ(r.err, "");
             continue;

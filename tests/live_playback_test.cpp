@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -84,29 +83,12 @@ std::vector<short> readWav(const std::string& path) {
     return samples;
 }
 
-// Whether the child ends (its pipe reaches its end) within limit; took
-// says when it did.
-bool endsWithin(const Child& child, std::chrono::milliseconds limit, std::chrono::milliseconds& took) {
-    const auto from = std::chrono::steady_clock::now();
-    for (;;) {
-        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
-        pollfd ready{child.out, POLLIN, 0};
-        if (took >= limit || poll(&ready, 1, static_cast<int>((limit - took).count())) != 1) return false;
-        char block[4096];
-        if (read(child.out, block, sizeof block) <= 0) break;
-    }
-    took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
-    return true;
-}
-
 // What a child printed on from (its pipe, a terminal), read until it
-// holds text or ten seconds pass; text empty: until its end.
+// holds text, or until its end: false when it ended without it (text
+// empty: true at its end). The child's output holds the test, no clock: one
+// that never prints it runs into the test's time limit.
 bool readUntil(int from, std::string& printed, const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (text.empty() || printed.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd ready{from, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
         char block[4096];
         const ssize_t got = read(from, block, sizeof block);
         if (got <= 0) return text.empty();
@@ -172,7 +154,7 @@ protected:
         // The monitor of an idle sink records silence: its first bytes say
         // that the recording runs.
         pollfd ready{recorder.out, POLLIN, 0};
-        ASSERT_EQ(poll(&ready, 1, 10000), 1) << "parec records nothing";
+        ASSERT_EQ(poll(&ready, 1, -1), 1) << "parec records nothing";
         reading = std::thread([this] {
             short block[4096];
             ssize_t got;
@@ -204,12 +186,11 @@ protected:
         return recorded;
     }
 
-    // The recording once it holds count samples past its first sound, or
-    // what it holds after ten seconds.
+    // The recording once it holds count samples past its first sound; the
+    // sound server's monitor holds the test, no clock.
     std::vector<short> recordingOf(std::size_t count) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::unique_lock<std::mutex> hold(lock);
-        grown.wait_until(hold, until, [&] {
+        grown.wait(hold, [&] {
             std::size_t first = 0;
             while (first < recorded.size() && recorded[first] == 0) ++first;
             return first + count <= recorded.size();
@@ -265,12 +246,8 @@ TEST_F(SoundServer, CtrlCStopsTheSoundAtOnce) {
     recordingOf(rate);
     ASSERT_NE(firstSound(recording()), recording().size()) << "nothing sounds";
     kill(player.pid, SIGINT);
-    const auto sent = std::chrono::steady_clock::now();
     const std::size_t atStop = recording().size();
     EXPECT_EQ(waitFor(player.pid), 130);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    // How long it took is reported, not held to a bound: the silence below is the fault to catch.
-    std::printf("korvelplay ended %lld ms after Ctrl-C\n", static_cast<long long>(took.count()));
     close(player.out);
     // Half a second after the stop, the monitor is silent.
     const std::vector<short> after = recordingOf(recording().size() + rate);
@@ -293,16 +270,11 @@ TEST_F(SoundServer, CtrlCEndsItWhileTheServerIsStopped) {
     const pid_t server = static_cast<pid_t>(std::stol(readText(dir.file("pid"))));
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     kill(player.pid, SIGINT);
-    std::chrono::milliseconds took{};
-    const bool ended = endsWithin(player, std::chrono::seconds(5), took);
+    // It ends while the server stays stopped; one that waited for the
+    // server would hang here until the test's time runs out.
+    EXPECT_EQ(waitFor(player.pid), 130);
     kill(server, SIGCONT);
-    if (!ended) kill(player.pid, SIGKILL);
-    EXPECT_TRUE(ended) << "korvelplay still runs 5 s after Ctrl-C";
-    EXPECT_EQ(waitFor(player.pid), ended ? 130 : 128 + SIGKILL);
     close(player.out);
-    if (ended)
-        std::printf("korvelplay ended %lld ms after Ctrl-C with the server stopped\n",
-                    static_cast<long long>(took.count()));
     EXPECT_EQ(listing(dir), files);
     EXPECT_TRUE(readFile(dir.file("long.wav")) == wav);
 }

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +38,6 @@ struct ProbeRun {
     std::string out;
     int status = -1;
     long peakKiB = 0;
-    double seconds = 0;
 };
 
 std::uint64_t streamSize(const std::vector<Piece>& pieces) {
@@ -71,7 +69,6 @@ ProbeRun probe(const std::string& path, const std::vector<Piece>& pieces = {}) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::string program = SONG_SOURCE_PROBE_PATH, name = "song.asm";
     std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), name.data(), nullptr};
-    const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     const bool spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -85,7 +82,6 @@ ProbeRun probe(const std::string& path, const std::vector<Piece>& pieces = {}) {
     close(out[0]);
     int status = 0;
     if (!spawned || waitpid(child, &status, 0) != child) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     // The probe's last line: "peak:   1234 kB".
     const std::size_t peak = run.out.rfind("peak:");
@@ -104,7 +100,7 @@ std::string repeated(const std::string& text, std::size_t times) {
     return all;
 }
 
-TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
+TEST(SongSourceBounds, HostileInputsEndInBoundedMemory) {
     const std::string row = "\tdb     #18,#00,#15,#00,#00,#00,#00,#00\n";
     const std::string small = "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #06f7\n" + row + "\tdb #ff\n";
     const ProbeRun baseline = probe("-", {{small, 1}});
@@ -139,53 +135,39 @@ TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
         std::string path;
         std::vector<Piece> pieces;
         std::string out;
-        double seconds;
         bool heldByInput;  // may hold as much as its input, and 32 MiB more; else at most 4 MiB
     };
     const Bound bounds[] = {
-        {"a directory", dir.path.string(), {}, "cannot read song.asm: Is a directory", 1, false},
-        {"/dev/zero", "/dev/zero", {}, "song.asm is neither a song source nor an XM module (line 1 holds binary data)", 1,
-         false},
+        {"a directory", dir.path.string(), {}, "cannot read song.asm: Is a directory", false},
+        {"/dev/zero", "/dev/zero", {}, "song.asm is neither a song source nor an XM module (line 1 holds binary data)", false},
         {"a 300 MB comment line",
          "-",
          {{"module ;", 1}, {megabyte, 300}, {small.substr(6), 1}},
-         "edition A, 1 patterns, 1 positions, 0 missing",
-         10,
-         false},
+         "edition A, 1 patterns, 1 positions, 0 missing", false},
         {"a 1 GB label",
          "-",
          {{"module\n.loop\n\tdw ", 1}, {std::string(1 << 20, 'a'), 1024}, {"\n", 1}},
-         "song.asm:3: " + tooLong + "\"dw " + std::string(37, 'a') + ellipsis + "\"",
-         2,
-         false},
+         "song.asm:3: " + tooLong + "\"dw " + std::string(37, 'a') + ellipsis + "\"", false},
         {"a 100 KB label",
          "-",
          {{"module\n.loop\n\tdw " + std::string(100000, 'a') + "\n", 1}},
-         "song.asm:3: " + tooLong + "\"dw " + std::string(37, 'a') + ellipsis + "\"",
-         1,
-         false},
+         "song.asm:3: " + tooLong + "\"dw " + std::string(37, 'a') + ellipsis + "\"", false},
         {"a 60 KB label",
          "-",
          {{"module\n.loop\n\tdw " + std::string(60000, 'a') + "\n", 1}},
-         "song.asm:3: a label of at most 256 characters, found one of 60,000: \"" + std::string(40, 'a') + ellipsis + "\"",
-         1,
-         false},
+         "song.asm:3: a label of at most 256 characters, found one of 60,000: \"" + std::string(40, 'a') + ellipsis + "\"", false},
         {"1,000,000 order positions naming the last of 65,536 patterns",
          "-",
          {{"module\n.loop\n", 1}, {repeated("\tdw .pffff\n", 1000), 1000}, {"\tdw 0\n\tdw .loop\n", 1}, {patterns, 1}},
-         "edition A, 65536 patterns, 1000000 positions, 0 missing",
-         5,
-         true},
+         "edition A, 65536 patterns, 1000000 positions, 0 missing", true},
         {"65,536 undefined labels and 65,536 patterns, labels of up to 5 characters", "-", manyLabels(0),
-         "edition A, 65536 patterns, 65536 positions, 65536 missing", 2, true},
+         "edition A, 65536 patterns, 65536 positions, 65536 missing", true},
         {"65,536 undefined labels and 65,536 patterns, labels of 256 characters", "-", manyLabels(256),
-         "edition A, 65536 patterns, 65536 positions, 65536 missing", 3, true},
+         "edition A, 65536 patterns, 65536 positions, 65536 missing", true},
         {"one order position more than 16,777,216",
          "-",
          {{"module\n.loop\n", 1}, {repeated("\tdw t\n", 1024), 16385}},
-         "song.asm:16777219: at most 16,777,216 order positions, found more",
-         20,
-         true},
+         "song.asm:16777219: at most 16,777,216 order positions, found more", true},
     };
     for (const Bound& bound : bounds) {
         SCOPED_TRACE(bound.what);
@@ -195,10 +177,8 @@ TEST(SongSourceBounds, HostileInputsEndQuicklyInBoundedMemory) {
         const long heldKiB = run.peakKiB - baseline.peakKiB;
         const long allowedKiB =
             bound.heldByInput ? static_cast<long>(streamSize(bound.pieces) / 1024) + 32 * 1024 : 4 * 1024;
-        // The time is reported against its bound, not held to it: a busy
-        // machine is no fault. An endless read would never end.
-        std::printf("  %s: %.2f s (bound %.0f s), %ld KiB over a small song's %ld KiB (at most %ld)\n", bound.what,
-                    run.seconds, bound.seconds, heldKiB, baseline.peakKiB, allowedKiB);
+        std::printf("  %s: %ld KiB over a small song's %ld KiB (at most %ld)\n", bound.what, heldKiB,
+                    baseline.peakKiB, allowedKiB);
         if (!sanitized) {
             EXPECT_GT(run.peakKiB, 0);
             EXPECT_LE(heldKiB, allowedKiB);
