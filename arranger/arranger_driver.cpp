@@ -30,8 +30,6 @@ int fail(std::FILE* errors, int status, const char* format, ...) {
     return status;
 }
 
-const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
-
 // A drum's name as a command line writes it: "closed-hat".
 std::string commandLineName(const char* name) {
     std::string written = name;
@@ -151,7 +149,7 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
     // The whole module, up to the largest a tracker saves.
     errno = 0;
     std::FILE* in = context.openInput(input.c_str());
-    if (in == nullptr) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), reason(ENOENT));
+    if (in == nullptr) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), failureReason(ENOENT));
     std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
     bool readFailed = false;
@@ -163,7 +161,7 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
             break;
         }
     }
-    const std::string why = reason(EIO);
+    const std::string why = failureReason(EIO);
     std::fclose(in);
     if (readFailed) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), why.c_str());
     if (bytes.size() > largestModule) return fail(errors, 1, arrangerMessage::tooLarge, shownInput.c_str());
@@ -176,7 +174,7 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
     errno = 0;
     std::FILE* out = context.createOutput(output.c_str(), OutputMode::Binary);
     if (out == nullptr) {
-        const std::string cause = reason(EIO);
+        const std::string cause = failureReason(EIO);
         context.placeOutputs(false);
         return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), cause.c_str());
     }
@@ -184,19 +182,19 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
     const bool written =
         std::fwrite(arranged.module.data(), 1, arranged.module.size(), out) == arranged.module.size() && std::fflush(out) == 0;
     if (!context.finishOutput(out, written)) {
-        const std::string cause = reason(EIO);
+        const std::string cause = failureReason(EIO);
         context.placeOutputs(false);
         return fail(errors, 1, arrangerMessage::cantWrite, shownOutput.c_str(), cause.c_str());
     }
     // A report that could not be shown fails the run, and it places nothing.
     if (!consoleWritten(console)) {
-        const std::string cause = reason(EIO);
+        const std::string cause = failureReason(EIO);
         context.placeOutputs(false);
         return fail(errors, 1, arrangerMessage::cantShowReport, cause.c_str());
     }
     errno = 0;
     if (!context.placeOutputs(true)) {
-        const std::string cause = reason(EIO);
+        const std::string cause = failureReason(EIO);
         return fail(errors, 1, arrangerMessage::cantWrite, shownOutput.c_str(), cause.c_str());
     }
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "error_line.h"
 #include "korvelplay_messages.h"
 #include "listen_loop.h"
 #include "listening.h"
@@ -60,9 +61,6 @@ struct Run {
     }
 };
 
-// The system's reason for the last failure, or fallback where it gave none.
-const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
-
 // The listening of --solo, --mute and --from, whose lists the command
 // line has checked; false for a position the song has not.
 bool listeningOf(const Options& options, const Song& song, Listening& listening) {
@@ -79,7 +77,7 @@ int readSong(const Options& options, const Run& run, OpenedSong& opened) {
     const std::string shownSong = shownText(options.song, 200);
     errno = 0;
     std::FILE* in = run.context.openInput(options.song.c_str());
-    if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), reason(ENOENT));
+    if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), failureReason(ENOENT));
     const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
     opened = openSong(in, shownSong, asked);
     std::fclose(in);
@@ -202,7 +200,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     std::fputs(opened.report.c_str(), console);
     if (!options.tape.empty()) std::fprintf(console, "%s\n", tapeLayout(tape).c_str());
     // A report that could not be shown fails the run before any output.
-    if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
+    if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, failureReason(EIO));
 
     // The sound server is reached before any output is written, so that a
     // run that cannot play places none.
@@ -217,7 +215,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
     if (const int status = writeOutputs(outputs, made, context, errors); status != 0) return status;
     errno = 0;
     if (!context.placeOutputs(true)) {
-        const std::string why = reason(EIO);
+        const std::string why = failureReason(EIO);
         return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
     }
     listOutputs(console, outputs, roll.pages.size());
@@ -234,6 +232,6 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
             return true;
         });
     }
-    if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, reason(EIO));
+    if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, failureReason(EIO));
     return 0;
 }

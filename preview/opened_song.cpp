@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "captured_text.h"
 #include "korvelplay_messages.h"
 #include "module_report.h"
 #include "module_song.h"
@@ -28,19 +29,6 @@ std::string formatted(const char* format, const std::string& first, const std::s
     return text;
 }
 
-// What the writes to a stream in memory give.
-template <typename Write>
-std::string captured(Write&& write) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (out == nullptr) return "";
-    write(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
 
 }  // namespace
 

@@ -4,18 +4,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "audio_file.h"
 #include "audio_renderer.h"
+#include "error_line.h"
 #include "korvelplay_messages.h"
 #include "shown_text.h"
 
 namespace {
-
-// The system's reason for the last failure, or fallback where it gave none.
-const char* reason(int fallback) { return std::strerror(errno != 0 ? errno : fallback); }
 
 // A progress line on standard error once rendering has taken a second,
 // when standard error is a terminal; cleared as it ends.
@@ -51,13 +48,13 @@ int writeOutputs(const std::vector<Output>& outputs, const Made& made, const Run
         if (stream == nullptr) {
             failed = &output;
             message = korvelplayMessage::cantCreate;
-            why = reason(EIO);
+            why = failureReason(EIO);
         }
         return stream;
     };
     const auto finish = [&](const Output& output, std::FILE* stream, std::string error) {
         errno = 0;
-        if (!context.finishOutput(stream, error.empty()) && error.empty()) error = reason(EIO);
+        if (!context.finishOutput(stream, error.empty()) && error.empty()) error = failureReason(EIO);
         if (error.empty()) return true;
         failed = &output;
         message = korvelplayMessage::cantWrite;
@@ -72,7 +69,7 @@ int writeOutputs(const std::vector<Output>& outputs, const Made& made, const Run
                 [&](std::size_t page, std::FILE* stream) {
                     return stream != nullptr &&
                            finish(outputs[k + page], stream,
-                                  std::fflush(stream) != 0 || std::ferror(stream) ? reason(EIO) : "");
+                                  std::fflush(stream) != 0 || std::ferror(stream) ? failureReason(EIO) : "");
                 });
             k += made.roll.pages.size() - 1;
             continue;
@@ -83,7 +80,7 @@ int writeOutputs(const std::vector<Output>& outputs, const Made& made, const Run
         if (output.kind == OutputKind::Tape) {
             if (std::fwrite(made.tape.bytes.data(), 1, made.tape.bytes.size(), stream) != made.tape.bytes.size() ||
                 std::fflush(stream) != 0)
-                error = reason(EIO);
+                error = failureReason(EIO);
         } else {
             Progress progress{errors};
             const AudioFormat format = audioFormatFor(

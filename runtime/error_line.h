@@ -6,3 +6,6 @@
 #include <cstdio>
 
 void printErrorLine(std::FILE* out, const char* prefix, const char* format, va_list values);
+
+// The system's reason for the last failure, or fallback's where it gave none.
+const char* failureReason(int fallback);

@@ -15,6 +15,7 @@
 #include "audio_renderer.h"
 #include "beeper_signal.h"
 #include "arranger_messages.h"
+#include "captured_text.h"
 #include "korvelplay_messages.h"
 #include "module_arranging.h"
 #include "module_reader.h"
@@ -60,19 +61,6 @@ const std::string& textOf(int which) {
     return *texts[which >= 0 && which < 6 ? which : 5];
 }
 
-// Runs write onto a stream in memory and gives what it wrote.
-template <typename Write>
-std::string captured(Write&& write) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (out == nullptr) return {};
-    write(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
 
 template <typename Write>
 std::vector<std::uint8_t> capturedBytes(Write&& write) {
