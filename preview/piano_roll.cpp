@@ -51,14 +51,6 @@ std::string minutesSeconds(std::int64_t seconds) {
 }
 
 // The note a channel holds, from the row that started it.
-struct Held {
-    std::uint8_t value = 0;
-    std::int64_t since = 0;
-    std::size_t position = 0;
-    const SongPattern* pattern = nullptr;
-    std::size_t row = 0;
-};
-
 // Where a page's parts lie: its time scale and the heights of its bands.
 struct PageGeometry {
     RollPage page;
@@ -185,7 +177,7 @@ RollAxis rollAxisOf(const RollLayout& layout, std::size_t page) { return axisOf(
 
 bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayout& layout,
                    const std::function<std::FILE*(std::size_t page)>& begin,
-                   const std::function<bool(std::size_t page, std::FILE* out)>& end) {
+                   const std::function<bool(std::size_t page, std::FILE* out)>& end, std::size_t first) {
     const std::vector<RollPage>& pages = layout.pages;
     std::set<std::pair<const SongPattern*, std::size_t>> misread;
     for (const MisreadRow& row : misreadRows(song))
@@ -205,11 +197,11 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
         if (out != nullptr) writePageHead(out, g, listening, k, pages.size());
     };
 
-    std::array<Held, toneChannels> held{};
+    std::array<HeldNote, toneChannels> held = pages[first].held;
     // Draws the part of the note channel holds until then that lies on the
     // page.
     const auto drawNote = [&](std::size_t channel, std::int64_t until) {
-        const Held& note = held[channel];
+        const HeldNote& note = held[channel];
         if (out == nullptr || note.value == 0 || until <= g.page.start || note.since >= g.page.end) return;
         const std::int64_t from = std::max(note.since, g.page.start), to = std::min(until, g.page.end);
         const int pitch = notePitch(note.value);
@@ -232,11 +224,12 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
         return end(index, out);
     };
 
-    beginPage(0);
+    beginPage(first);
     bool going = true;
     bool looped = false;
+    const RollPage& at = pages[first];
     const std::int64_t total = forEachPlayedRow(
-        song, listening.from,
+        song, at.position,
         [&](std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time, const SongRow* row) {
             if (time >= g.page.end && index + 1 < pages.size()) {
                 if (!endPage(g.page.end)) return going = false;
@@ -284,7 +277,8 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
                              g.x(time), g.top, g.x(time), g.top + g.rollHeight, escaped(patternName(pattern)).c_str(), r,
                              position, formatDuration(time).c_str());
             return true;
-        });
+        },
+        at.row, at.start);
     return going && endPage(total);
 }
 
@@ -292,5 +286,5 @@ void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening
                     std::size_t index) {
     drawPianoRoll(
         song, listening, layout, [&](std::size_t page) { return page == index ? out : nullptr; },
-        [&](std::size_t page, std::FILE*) { return page < index; });
+        [&](std::size_t page, std::FILE*) { return page < index; }, index);
 }

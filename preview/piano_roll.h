@@ -27,15 +27,17 @@ struct RollAxis {
 
 RollAxis rollAxisOf(const RollLayout& layout, std::size_t page);
 
-// Draws the pages in one walk through the pass. When the walk reaches page
-// k it asks begin(k) for the page's stream, where null leaves the page out;
-// once the page is drawn it hands the stream to end(k, stream). Gives false
-// as soon as end gives false, with the later pages not begun.
+// Draws the pages from first on in one walk through the pass, taken up
+// where page first starts. When the walk reaches page k it asks begin(k)
+// for the page's stream, where null leaves the page out; once the page is
+// drawn it hands the stream to end(k, stream). Gives false as soon as end
+// gives false, with the later pages not begun.
 bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayout& layout,
                    const std::function<std::FILE*(std::size_t page)>& begin,
-                   const std::function<bool(std::size_t page, std::FILE* out)>& end);
+                   const std::function<bool(std::size_t page, std::FILE* out)>& end, std::size_t first = 0);
 
-// Draws page index alone, whose number and count its heading gives; the
-// walk stops at the page's end.
+// Draws page index alone, whose number and count its heading gives: the
+// walk starts at the page's start and stops at its end, so a late page of
+// a long song costs no more than an early one.
 void writePianoRoll(std::FILE* out, const Song& song, const Listening& listening, const RollLayout& layout,
                     std::size_t index);

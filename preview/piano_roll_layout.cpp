@@ -15,13 +15,15 @@ constexpr long pageElements = 20000;  // notes and drums a page holds at most
 RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::size_t maxPages) {
     RollLayout layout;
     std::vector<RollPage>& pages = layout.pages;
-    pages.push_back({0, 0});
+    pages.push_back({0, 0, listening.from, 0, {}});
     long elements = 0;
     int lowest = 200, highest = 0;
-    std::array<std::uint8_t, toneChannels> held{};
+    std::array<HeldNote, toneChannels> held{};
     const std::int64_t total = forEachPlayedRow(
         song, listening.from,
-        [&](std::size_t, const SongPattern& pattern, std::size_t, std::int64_t time, const SongRow* row) {
+        [&](std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time, const SongRow* row) {
+            const std::int64_t end = time + rowUnits(pattern.tempoWord);
+            const bool turns = time > pages.back().start && end - pages.back().start > pageUnits;
             long added = row != nullptr && row->hasDrum ? 1 : 0;
             for (std::size_t c = 0; c < toneChannels; ++c) {
                 const std::uint8_t value = valueOf(row, c);
@@ -29,22 +31,24 @@ RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::si
                     lowest = std::min(lowest, notePitch(value));
                     highest = std::max(highest, notePitch(value));
                 }
-                if (value != held[c] && value != 0) ++added;
-                held[c] = value;
+                if (value != held[c].value && value != 0) ++added;
             }
-            const std::int64_t end = time + rowUnits(pattern.tempoWord);
-            if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
+            if (turns || (time > pages.back().start && elements + added > pageElements)) {
                 pages.back().end = time;
                 if (pages.size() == maxPages) {
-                    pages.push_back({time, time});
+                    pages.push_back({time, time, position, r, held});
                     layout.complete = false;
                     return false;
                 }
-                pages.push_back({time, 0});
+                // The page starts with what is held before its first row.
+                pages.push_back({time, 0, position, r, held});
                 elements = 0;
                 // The notes held into a new page are drawn on it again.
-                for (std::size_t c = 0; c < toneChannels; ++c) added += held[c] != 0 ? 1 : 0;
+                for (std::size_t c = 0; c < toneChannels; ++c)
+                    added += valueOf(row, c) != 0 ? 1 : 0;
             }
+            for (std::size_t c = 0; c < toneChannels; ++c)
+                if (valueOf(row, c) != held[c].value) held[c] = {valueOf(row, c), time, position, &pattern, r};
             elements += added;
             return true;
         });

@@ -3,6 +3,7 @@
 // (fewer where the notes are dense), and the pitches it spans.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,9 +11,23 @@
 #include "listening.h"
 #include "song.h"
 
-// A page: the time from the pass's start to its first row, and to its end.
+// A note a channel holds: its value (0 for none), since when, and where it
+// was written.
+struct HeldNote {
+    std::uint8_t value = 0;
+    std::int64_t since = 0;
+    std::size_t position = 0;
+    const SongPattern* pattern = nullptr;
+    std::size_t row = 0;
+};
+
+// A page: the time from the pass's start to its first row, and to its end;
+// and where the walk stands at its first row (the order position, the row,
+// the notes held into it), so that a page is drawn from there alone.
 struct RollPage {
     std::int64_t start, end;  // units of 1/560000 s
+    std::size_t position = 0, row = 0;
+    std::array<HeldNote, toneChannels> held{};
 };
 
 // What the drawing needs before it starts: the pages of the pass from the

@@ -348,8 +348,8 @@ TEST(PianoRoll, GreysWhatIsSilencedAndStartsWhereTheSongDoes) {
 // row; every row is on one page, and a note held across a page's end is
 // drawn again on the next.
 TEST(PianoRoll, SplitsALongSongIntoPagesOfTwoMinutes) {
-    std::string text = "module\n.loop\n";
-    for (int i = 0; i < 300; ++i) text += "\tdw .p00\n";
+    std::string text = "module\n";
+    for (int i = 0; i < 300; ++i) text += std::string(i == 150 ? ".loop\n" : "") + "\tdw .p00\n";
     // 64 rows of 1792 steps: 9.01 s a pattern, 300 of them about 45 minutes.
     text += "\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n";
     for (int r = 0; r < 64; ++r) text += r % 2 == 0 ? "\tdb     #18,#00,#00,#00,#00,#00,#00,#30\n"
@@ -383,6 +383,21 @@ TEST(PianoRoll, SplitsALongSongIntoPagesOfTwoMinutes) {
     EXPECT_NEAR(whole->width, static_cast<double>(pages[1].end - pages[1].start) / 560000 * 40, 0.01);
     const std::int64_t first = pages[1].start / row, end = pages[1].end / row;
     EXPECT_EQ(static_cast<std::int64_t>(notes.size()), 1 + (end + 1) / 2 - (first + 1) / 2);
+    // Each page drawn alone, taken up where it starts, is the page the
+    // whole walk draws: its held notes, and the loop start on one page only.
+    std::vector<std::string> walked(pages.size());
+    std::vector<ConsoleCapture> streams(pages.size());
+    ASSERT_TRUE(drawPianoRoll(
+        parsed.song, {}, layout, [&](std::size_t page) { return streams[page].stream; },
+        [&](std::size_t page, std::FILE*) { return walked[page] = streams[page].text(), true; }));
+    std::size_t loops = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        ConsoleCapture alone;
+        writePianoRoll(alone.stream, parsed.song, {}, layout, p);
+        EXPECT_EQ(alone.text(), walked[p]) << "page " << p;
+        if (walked[p].find(">loop</text>") != std::string::npos) ++loops;
+    }
+    EXPECT_EQ(loops, 1u);
 }
 
 // A WAV's sizes are 32 bits: a song past 4 GiB of samples becomes RF64,
