@@ -217,7 +217,7 @@ void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& 
     // tone notes; it drops every other effect.
     for (std::size_t c = 0; c < channels; ++c)
         for (std::size_t type = 0; type < 256; ++type)
-            if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += counts.effects[c * 256 + type];
+            if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += static_cast<long>(counts.effects[c * 256 + type]);
     tally.droppedEffects[xm::extendedCommand] -= counts.keptFineTunes;
     for (std::size_t note = 1; note < counts.toneNotesUsed.size(); ++note)
         tally.toneNotesUsed[note] = counts.toneNotesUsed[note];
