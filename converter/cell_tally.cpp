@@ -160,7 +160,8 @@ CellTally emptyTally() {
     return tally;
 }
 
-void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules) {
+void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules,
+                         PatternShare& share) {
     const int channelCount = layout.header.channelCount;
     // The first row pass reads eight channels, whatever the count.
     const auto channels = static_cast<std::size_t>(std::max(channelCount, toneChannels));
@@ -168,7 +169,7 @@ void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& 
     counts.cells.assign(channels * cellReadings, 0);
     counts.effects.assign(channels * 256, 0);
     tally.kindsOfPattern.assign(layout.patterns.size(), 0);
-    for (std::size_t p = 0; p < layout.patterns.size(); ++p) {
+    for (std::size_t p; (p = share.next.fetch_add(1, std::memory_order_relaxed)) < layout.patterns.size();) {
         const PatternLocation& location = layout.patterns[p];
         const std::uint64_t end = location.dataEnd;
         std::uint64_t offset = location.dataOffset;
@@ -187,12 +188,6 @@ void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& 
         }
         tally.kindsOfPattern[p] = static_cast<std::uint8_t>(kindsOf(readings, rules));
     }
-    // The first places of each kind lie in the first patterns that show it,
-    // which are read again for them.
-    unsigned wanted = (1u << cellFindingCount) - 1;
-    for (std::size_t p = 0; p < layout.patterns.size() && wanted != 0; ++p)
-        if ((tally.kindsOfPattern[p] & wanted) != 0)
-            wanted = keepPlaces(tally, rules, image, layout, static_cast<int>(p), wanted);
     // Each channel's cells by what they show.
     tally.lateToneChannels.assign(channels, false);
     tally.lateNonDrumNotes.assign(channels, 0);
@@ -221,4 +216,35 @@ void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& 
     tally.droppedEffects[xm::extendedCommand] -= counts.keptFineTunes;
     for (std::size_t note = 1; note < counts.toneNotesUsed.size(); ++note)
         tally.toneNotesUsed[note] = counts.toneNotesUsed[note];
+}
+
+void addTally(CellTally& tally, const CellTally& other) {
+    for (std::size_t kind = 0; kind < cellFindingCount; ++kind) tally.counts[kind] += other.counts[kind];
+    for (std::size_t note = 0; note < tally.toneNotesUsed.size(); ++note) tally.toneNotesUsed[note] |= other.toneNotesUsed[note];
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        tally.droppedEffects[byte] += other.droppedEffects[byte];
+        tally.ignoredInstruments[byte] |= other.ignoredInstruments[byte];
+        tally.offKeyDrumNotes[byte] |= other.offKeyDrumNotes[byte];
+    }
+    tally.volumeEntries += other.volumeEntries;
+    for (std::size_t c = 0; c < tally.lateToneChannels.size(); ++c) {
+        tally.lateToneChannels[c] = tally.lateToneChannels[c] || other.lateToneChannels[c];
+        tally.lateNonDrumNotes[c] += other.lateNonDrumNotes[c];
+    }
+    for (std::size_t p = 0; p < tally.kindsOfPattern.size(); ++p) tally.kindsOfPattern[p] |= other.kindsOfPattern[p];
+}
+
+void keepFirstPlaces(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules) {
+    // The first places of each kind lie in the first patterns that show it,
+    // which are read again for them.
+    unsigned wanted = (1u << cellFindingCount) - 1;
+    for (std::size_t p = 0; p < layout.patterns.size() && wanted != 0; ++p)
+        if ((tally.kindsOfPattern[p] & wanted) != 0)
+            wanted = keepPlaces(tally, rules, image, layout, static_cast<int>(p), wanted);
+}
+
+void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules) {
+    PatternShare all;
+    tallySharedPatterns(tally, image, layout, rules, all);
+    keepFirstPlaces(tally, image, layout, rules);
 }

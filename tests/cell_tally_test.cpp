@@ -1,7 +1,8 @@
 // The module checks' tally of the cells against a plain count, one cell at
 // a time from the edition's own rules, on the real modules and on modules
 // of random cells: packed and unpacked, with any byte in any field, eight
-// channels and more, and a pattern whose data ends inside a cell.
+// channels and more, and a pattern whose data ends inside a cell; counted
+// at once, and shared out between two counts.
 #include "cell_tally.h"
 
 #include <gtest/gtest.h>
@@ -157,9 +158,24 @@ TEST(CellTally, CountsAsThePlainCountOfEachCell) {
         if (!check.error.empty()) continue;
         for (const EditionProfile* edition : {&editionA, &editionB}) {
             SCOPED_TRACE("module " + std::to_string(m) + ", edition " + edition->name);
+            const CellRules rules = cellRulesOf(*edition, buildNoteValueTable());
+            const CellTally plain = plainTally(image, check.layout, *edition);
             CellTally tally = emptyTally();
-            tallyCells(tally, image, check.layout, cellRulesOf(*edition, buildNoteValueTable()));
-            expectSameTally(tally, plainTally(image, check.layout, *edition));
+            tallyCells(tally, image, check.layout, rules);
+            expectSameTally(tally, plain);
+            // Shared out between two counts, the later patterns first, each
+            // through a layout whose other patterns have no rows, then added.
+            const std::size_t half = check.layout.patterns.size() / 2;
+            ModuleLayout earlier = check.layout, later = check.layout;
+            for (std::size_t p = 0; p < check.layout.patterns.size(); ++p) (p < half ? later : earlier).patterns[p].rowCount = 0;
+            CellTally shared = emptyTally(), other = emptyTally();
+            PatternShare laterPatterns, earlierPatterns;
+            tallySharedPatterns(shared, image, later, rules, laterPatterns);
+            tallySharedPatterns(other, image, earlier, rules, earlierPatterns);
+            addTally(shared, other);
+            keepFirstPlaces(shared, image, check.layout, rules);
+            SCOPED_TRACE("shared out");
+            expectSameTally(shared, plain);
         }
     }
 }
