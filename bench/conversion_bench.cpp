@@ -156,9 +156,10 @@ void BM_RenderLargest(benchmark::State& state) {
 BENCHMARK(BM_RenderLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The walk through the largest module as a tracker plays it: its pattern
-// loops keep it in the first pattern until the walk's limit of 1,048,576
-// rows. With "timing", the module checks' reading of the walk, which
-// korvelplay runs beside the conversion; else the walk alone.
+// loops keep it in the first pattern until the walk's limit, 1,048,576
+// rows for the walk alone. With "timing", the module checks' reading of
+// the walk, which korvelplay runs beside the conversion, to their limit
+// of 65,536 rows.
 void walkLargest(benchmark::State& state, bool timing) {
     const std::vector<std::uint8_t> bytes = writeXmModule(largestModule());
     const ModuleImage image{bytes.data(), bytes.size()};
@@ -167,7 +168,7 @@ void walkLargest(benchmark::State& state, bool timing) {
     for (auto _ : state) {
         if (timing) {
             benchmark::DoNotOptimize(timeAsTracker(image, layout, CellTally::placesKept).seconds);
-            rows += static_cast<std::int64_t>(trackerRowLimit);
+            rows += static_cast<std::int64_t>(timedRowLimit);
             continue;
         }
         walkTrackerRows(image, layout, [&rows](const TrackerRow*, std::size_t count) { rows += static_cast<std::int64_t>(count); });

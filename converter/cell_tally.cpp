@@ -24,81 +24,132 @@ struct CellCounts {
     // its kinds; at most every row of every pattern, 65,535 times 65,535,
     // which 32 bits hold.
     std::vector<std::uint32_t> cells;
-    std::array<long, 256> effects{};           // by effect type, every cell with an effect
+    // By channel, then by effect type: the cells with an effect. A cell
+    // adds to its channel's, so that the next cell, in the next channel,
+    // need not wait for its store when both have the same effect.
+    std::vector<std::uint32_t> effects;
     std::array<bool, xm::highestNote + 1> toneNotesUsed{};  // and 0, for every other cell
     std::array<bool, withoutNote + 1> noteSeen{};  // by drum note, then by instrument of another note
     long volumes = 0;                          // cells with a volume
     long playedLower = 0;
     long keptFineTunes = 0;                    // fine-tunes of sounding tone notes, which the conversion reads
-    unsigned placesWanted = (1u << cellFindingCount) - 1;  // one bit per kind whose places are not all kept
-    unsigned patternKinds = 0;                 // the kinds found in the pattern counted
 };
 
-// Keeps the place of a cell as one of each kind in kinds, whose places are
-// still wanted; gives the kinds whose places are now all kept.
-unsigned keepPlace(CellTally& tally, unsigned kinds, int pattern, int row, int channel) {
-    unsigned full = 0;
-    for (std::size_t kind = 0; kind < cellFindingCount; ++kind) {
-        if ((kinds >> kind & 1u) == 0) continue;
-        std::vector<CellPlace>& places = tally.places[kind];
-        places.push_back({pattern, row, channel});
-        if (places.size() == CellTally::placesKept) full |= 1u << kind;
-    }
-    return full;
+// What a pattern's cells showed: the readings (role index plus note kind)
+// in the first eight channels and past them, one bit each, and whether a
+// note played lower.
+struct PatternReadings {
+    unsigned early = 0, late = 0, lower = 0;
+};
+
+// The cell at offset, which it moves past: read in place when all its
+// bytes lie inside, else through a copy.
+inline PatternCell cellAt(const ModuleImage& image, bool inside, std::uint64_t& offset, std::uint64_t end) {
+    return inside && end - offset >= xm::longestCell ? decodeCellBytes(image.bytes + offset, offset)
+                                                     : decodeCell(image, offset, end);
+}
+
+// Whether a sounding tone note plays lower, by the cell's fine-tune: its
+// index in CellRules::playedLower, and whether the cell fine-tunes.
+inline unsigned fineTuneColumnOf(const PatternCell& cell) {
+    const bool fineTune = (cell.effectType << 4 | cell.effectParam >> 4) == fineTuneEffect;
+    return fineTune ? cell.effectParam & 0x0Fu : noFineTune;
 }
 
 // Counts the cells of one row of a pattern in channels from channel to
-// last, the first eight or those past them; moves offset past them. Only a
-// finding whose places are still wanted takes a branch: the cells follow
-// no pattern a branch predictor could learn. Each cell adds to one count
-// of its channel, a row's cells from the last it added to: the processor
-// need not wait for one to add the next. Past the eighth channel no note
+// last, the first eight or those past them; moves offset past them. With
+// whole, every cell of the row lies inside the image and before end, so
+// that none needs a test of its bounds. No cell takes a branch on what it
+// holds: the cells follow no pattern a branch predictor could learn. Each
+// cell adds to counts of its own channel: the processor need not wait for
+// one cell's count to add the next. Past the eighth channel no note
 // sounds, which leaves the loop fewer values to hold.
-template <bool late>
-void countRow(CellTally& tally, CellCounts& counts, const CellRules& rules, const ModuleImage& image,
-              std::uint64_t& offsetIn, std::uint64_t end, int pattern, int row, int channel, int last) {
+template <bool late, bool whole>
+void countRow(CellCounts& counts, PatternReadings& readings, const CellRules& rules, const ModuleImage& image,
+              std::uint64_t& offsetIn, std::uint64_t end, int channel, int last) {
     // Locals, so that nothing the loop stores can make them reload.
     const std::uint8_t* const bytes = image.bytes;
-    const std::uint8_t* const shows = rules.shows[late].data();
+    const std::uint8_t* const roleIndex = rules.roleIndex.data();
+    const std::uint8_t* const noteKinds = rules.noteKind.data();
+    const std::uint8_t* const shows = rules.shows[0].data();
+    const std::uint8_t* const playedLowerOf = rules.playedLower.data();
+    bool* const toneNotesUsed = counts.toneNotesUsed.data();
+    bool* const noteSeen = counts.noteSeen.data();
+    std::uint32_t* const cells = counts.cells.data();
+    std::uint32_t* const effects = counts.effects.data();
     const bool inside = end <= image.size;
     std::uint64_t offset = offsetIn;
     long keptFineTunes = 0, volumes = 0, playedLower = 0;
-    unsigned placesWanted = counts.placesWanted, patternKinds = counts.patternKinds;
-    std::uint32_t* const cells = counts.cells.data();
-    for (; channel < last && offset < end; ++channel) {
-        // Cells whose bytes all lie inside are read in place, the last few
-        // of a pattern through a copy.
-        const PatternCell cell = inside && end - offset >= xm::longestCell ? decodeCellBytes(bytes + offset, offset)
-                                                                            : decodeCell(image, offset, end);
-        const unsigned role = rules.roleIndex[cell.instrument], noteKind = rules.noteKind[cell.note];
+    unsigned seen = 0, lower = 0;
+    for (; channel < last && (whole || offset < end); ++channel) {
+        const PatternCell cell = whole ? decodeCellBytes(bytes + offset, offset) : cellAt(image, inside, offset, end);
+        const unsigned role = roleIndex[cell.instrument], noteKind = noteKinds[cell.note];
         const unsigned reading = role + noteKind;
-        ++cells[static_cast<std::size_t>(channel) * cellReadings + reading];
-        unsigned found = shows[reading] & (toneInPlay - 1);
+        const auto c = static_cast<std::size_t>(channel);
+        ++cells[c * cellReadings + reading];
+        seen |= 1u << reading;
         if (!late) {
             // Masks, not tests: a branch on whether the note sounds, or on
             // E5x, would mispredict.
             const unsigned sounding = shows[reading] >> cellFindingCount;  // 1 or 0
-            const unsigned fineTune = (cell.effectType << 4 | cell.effectParam >> 4) == fineTuneEffect;
-            const unsigned column = fineTune != 0 ? cell.effectParam & 0x0Fu : noFineTune;
-            const unsigned lower = rules.playedLower[cell.note * fineTuneColumns + column] & sounding;
-            playedLower += static_cast<long>(lower);
-            found |= lower << PlayedLower;
-            counts.toneNotesUsed[cell.note & (0u - sounding)] = true;
-            keptFineTunes += static_cast<long>(sounding & fineTune);
+            const unsigned column = fineTuneColumnOf(cell);
+            const unsigned lowered = playedLowerOf[cell.note * fineTuneColumns + column] & sounding;
+            playedLower += static_cast<long>(lowered);
+            lower |= lowered;
+            toneNotesUsed[cell.note & (0u - sounding)] = true;
+            keptFineTunes += static_cast<long>(sounding & (column != noFineTune));
         }
-        if ((found & placesWanted) != 0) placesWanted &= ~keepPlace(tally, found & placesWanted, pattern, row, channel);
-        patternKinds |= found;
-        counts.noteSeen[noteKind == 0 ? withoutNote : role == drumRole ? cell.note : otherInstrumentNotes + cell.instrument] =
-            true;
+        noteSeen[noteKind == 0 ? withoutNote : role == drumRole ? cell.note : otherInstrumentNotes + cell.instrument] = true;
         volumes += cell.volume != 0;
-        counts.effects[cell.effectType] += (cell.effectType | cell.effectParam) != 0;
+        effects[c * 256 + cell.effectType] += (cell.effectType | cell.effectParam) != 0;
     }
     offsetIn = offset;
     counts.keptFineTunes += keptFineTunes;
     counts.volumes += volumes;
     counts.playedLower += playedLower;
-    counts.placesWanted = placesWanted;
-    counts.patternKinds = patternKinds;
+    (late ? readings.late : readings.early) |= seen;
+    readings.lower |= lower;
+}
+
+// The kinds found in the cells of a pattern that showed readings.
+unsigned kindsOf(const PatternReadings& readings, const CellRules& rules) {
+    unsigned kinds = readings.lower << PlayedLower;
+    for (std::size_t reading = 0; reading < rules.shows[0].size(); ++reading) {
+        if (readings.early >> reading & 1u) kinds |= rules.shows[0][reading];
+        if (readings.late >> reading & 1u) kinds |= rules.shows[1][reading];
+    }
+    return kinds & (toneInPlay - 1);
+}
+
+// Keeps the places of the kinds in wanted that the pattern's cells show,
+// in their order, until each kind has its first placesKept; gives the kinds
+// whose places are still wanted after it.
+unsigned keepPlaces(CellTally& tally, const CellRules& rules, const ModuleImage& image, const ModuleLayout& layout,
+                    int pattern, unsigned wanted) {
+    const PatternLocation& location = layout.patterns[static_cast<std::size_t>(pattern)];
+    // Eight channels a row, whatever the count, as the counting reads them.
+    const int channels = std::max(layout.header.channelCount, toneChannels);
+    const bool inside = location.dataEnd <= image.size;
+    std::uint64_t offset = location.dataOffset;
+    for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row)
+        for (int c = 0; c < channels && offset < location.dataEnd; ++c) {
+            const PatternCell cell = cellAt(image, inside, offset, location.dataEnd);
+            const bool late = c >= toneChannels;
+            const unsigned reading = rules.roleIndex[cell.instrument] + rules.noteKind[cell.note];
+            unsigned found = rules.shows[late][reading] & (toneInPlay - 1);
+            if (!late && (rules.shows[0][reading] & toneInPlay) != 0)
+                found |= static_cast<unsigned>(rules.playedLower[cell.note * fineTuneColumns + fineTuneColumnOf(cell)])
+                         << PlayedLower;
+            for (std::size_t kind = 0; kind < cellFindingCount; ++kind) {
+                if ((found & wanted) >> kind & 1u) {
+                    std::vector<CellPlace>& places = tally.places[kind];
+                    places.push_back({pattern, row, c});
+                    if (places.size() == CellTally::placesKept) wanted &= ~(1u << kind);
+                }
+            }
+            if (wanted == 0) return 0;
+        }
+    return wanted;
 }
 
 }  // namespace
@@ -109,25 +160,33 @@ CellTally emptyTally() {
     return tally;
 }
 
-void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules) {
+void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules,
+                         PatternShare& share) {
     const int channelCount = layout.header.channelCount;
     // The first row pass reads eight channels, whatever the count.
     const auto channels = static_cast<std::size_t>(std::max(channelCount, toneChannels));
     CellCounts counts;
     counts.cells.assign(channels * cellReadings, 0);
+    counts.effects.assign(channels * 256, 0);
     tally.kindsOfPattern.assign(layout.patterns.size(), 0);
-    for (std::size_t p = 0; p < layout.patterns.size(); ++p) {
+    for (std::size_t p; (p = share.next.fetch_add(1, std::memory_order_relaxed)) < layout.patterns.size();) {
         const PatternLocation& location = layout.patterns[p];
         const std::uint64_t end = location.dataEnd;
         std::uint64_t offset = location.dataOffset;
-        const int pattern = static_cast<int>(p);
-        counts.patternKinds = 0;
+        PatternReadings readings;
         // Past the end of the packed data the cells are empty: none is counted.
+        const std::uint64_t rowBytes = channels * xm::longestCell;  // the most a row's cells take
+        const bool inside = end <= image.size;
         for (int row = 0; row < location.rowCount && offset < end; ++row) {
-            countRow<false>(tally, counts, rules, image, offset, end, pattern, row, 0, toneChannels);
-            countRow<true>(tally, counts, rules, image, offset, end, pattern, row, toneChannels, channelCount);
+            if (inside && end - offset >= rowBytes) {
+                countRow<false, true>(counts, readings, rules, image, offset, end, 0, toneChannels);
+                countRow<true, true>(counts, readings, rules, image, offset, end, toneChannels, channelCount);
+            } else {
+                countRow<false, false>(counts, readings, rules, image, offset, end, 0, toneChannels);
+                countRow<true, false>(counts, readings, rules, image, offset, end, toneChannels, channelCount);
+            }
         }
-        tally.kindsOfPattern[p] = static_cast<std::uint8_t>(counts.patternKinds);
+        tally.kindsOfPattern[p] = static_cast<std::uint8_t>(kindsOf(readings, rules));
     }
     // Each channel's cells by what they show.
     tally.lateToneChannels.assign(channels, false);
@@ -151,9 +210,41 @@ void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& 
     }
     // The conversion reads every tempo effect and the fine-tunes of sounding
     // tone notes; it drops every other effect.
-    for (std::size_t type = 0; type < counts.effects.size(); ++type)
-        if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += counts.effects[type];
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t type = 0; type < 256; ++type)
+            if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += static_cast<long>(counts.effects[c * 256 + type]);
     tally.droppedEffects[xm::extendedCommand] -= counts.keptFineTunes;
     for (std::size_t note = 1; note < counts.toneNotesUsed.size(); ++note)
         tally.toneNotesUsed[note] = counts.toneNotesUsed[note];
+}
+
+void addTally(CellTally& tally, const CellTally& other) {
+    for (std::size_t kind = 0; kind < cellFindingCount; ++kind) tally.counts[kind] += other.counts[kind];
+    for (std::size_t note = 0; note < tally.toneNotesUsed.size(); ++note) tally.toneNotesUsed[note] |= other.toneNotesUsed[note];
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        tally.droppedEffects[byte] += other.droppedEffects[byte];
+        tally.ignoredInstruments[byte] |= other.ignoredInstruments[byte];
+        tally.offKeyDrumNotes[byte] |= other.offKeyDrumNotes[byte];
+    }
+    tally.volumeEntries += other.volumeEntries;
+    for (std::size_t c = 0; c < tally.lateToneChannels.size(); ++c) {
+        tally.lateToneChannels[c] = tally.lateToneChannels[c] || other.lateToneChannels[c];
+        tally.lateNonDrumNotes[c] += other.lateNonDrumNotes[c];
+    }
+    for (std::size_t p = 0; p < tally.kindsOfPattern.size(); ++p) tally.kindsOfPattern[p] |= other.kindsOfPattern[p];
+}
+
+void keepFirstPlaces(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules) {
+    // The first places of each kind lie in the first patterns that show it,
+    // which are read again for them.
+    unsigned wanted = (1u << cellFindingCount) - 1;
+    for (std::size_t p = 0; p < layout.patterns.size() && wanted != 0; ++p)
+        if ((tally.kindsOfPattern[p] & wanted) != 0)
+            wanted = keepPlaces(tally, rules, image, layout, static_cast<int>(p), wanted);
+}
+
+void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules) {
+    PatternShare all;
+    tallySharedPatterns(tally, image, layout, rules, all);
+    keepFirstPlaces(tally, image, layout, rules);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,3 +43,18 @@ CellTally emptyTally();
 // into tally, one from emptyTally, as the edition's rules read the cells;
 // the tempo changes are left to the conversion.
 void tallyCells(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules);
+
+// The patterns of a module that threads count together, each taking the
+// next one no thread has taken.
+struct PatternShare {
+    std::atomic<std::size_t> next{0};
+};
+
+// Counts into tally, one from emptyTally, the patterns it takes from share
+// until none is left; keeps no places. The tallies of all the threads,
+// added with addTally, are the module's, but for the places that
+// keepFirstPlaces then keeps.
+void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules,
+                         PatternShare& share);
+void addTally(CellTally& tally, const CellTally& other);
+void keepFirstPlaces(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules);

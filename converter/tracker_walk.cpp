@@ -106,7 +106,8 @@ void readFlow(const ModuleImage& image, const ModuleLayout& layout, int pattern,
 
 }  // namespace
 
-TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played) {
+TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played,
+                               std::size_t rowLimit) {
     const ModuleHeader& header = layout.header;
     TrackerPassEnd end{true, 0, 0};
     std::size_t rowCount = 0;
@@ -146,7 +147,7 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
         }
         if (row >= rows) row = 0;
         if (loopsUnderWay == 0 && (*seen)[static_cast<std::size_t>(row)]) break;
-        if (rowCount == trackerRowLimit) {
+        if (rowCount == rowLimit) {
             end.complete = false;
             break;
         }

@@ -27,7 +27,8 @@ struct TrackerWalk {
     bool complete;                 // false when the pass was cut at the row limit
 };
 
-// The longest pass walked: some five hours of the fastest rows.
+// The longest pass walked unless a walk names its own limit: some five
+// hours of the fastest rows.
 constexpr std::size_t trackerRowLimit = std::size_t{1} << 20;
 
 // Where a pass ended: cut at the row limit, or back at a row it played.
@@ -40,8 +41,10 @@ struct TrackerPassEnd {
 // Takes the rows of a pass in play order, some at a time.
 using TrackerRowSink = std::function<void(const TrackerRow* rows, std::size_t count)>;
 
-// The pass, its rows given to played as they are reached, none kept.
-TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played);
+// The pass, its rows given to played as they are reached, none kept; cut
+// after rowLimit rows.
+TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played,
+                               std::size_t rowLimit = trackerRowLimit);
 
 // The pass with its rows kept.
 TrackerWalk walkAsTracker(const ModuleImage& image, const ModuleLayout& layout);

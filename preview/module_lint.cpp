@@ -275,9 +275,11 @@ ModuleLint lintModule(const LintInput& input) {
         speeds.places.push_back(text);
     }
     if (speeds.count > 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%ld, %.3f s %s against the module's own tick timing in one pass", speeds.count,
-                      std::fabs(lost), lost >= 0 ? "lost" : "gained");
+        // Of a pass cut at the limit, only the rows walked are known.
+        const std::string walked = timing.complete ? "in one pass" : "in the " + counted(timedRowLimit, "row") + " walked";
+        char text[128];
+        std::snprintf(text, sizeof text, "%ld, %.3f s %s against the module's own tick timing %s", speeds.count,
+                      std::fabs(lost), lost >= 0 ? "lost" : "gained", walked.c_str());
         speeds.shown = text;
         std::vector<int> changing;
         for (std::size_t p = 0; p < timing.changing.size(); ++p)
@@ -308,13 +310,16 @@ ModuleLint lintModule(const LintInput& input) {
                   "write out as notes what an effect did to the tune" +
                   (moving ? ", and the rows that pattern breaks and jumps (D, B) skip or repeat" : "");
 
-    // One pass as a tracker plays it, against the engine's.
+    // One pass as a tracker plays it, against the engine's. A pass cut at
+    // the limit lasts longer than its rows walked: when they alone are more
+    // than 1% longer than the engine's, so is the pass.
     LintFinding& time = found[PlayTime];
-    const double engine = input.engineSeconds;
-    if (timing.complete && std::fabs(lint.trackerSeconds - engine) > lint.trackerSeconds / 100) {
+    const double engine = input.engineSeconds, tracker = lint.trackerSeconds;
+    const bool apart = timing.complete ? std::fabs(tracker - engine) > tracker / 100 : engine < tracker * 0.99;
+    if (apart) {
         time.count = 1;
-        time.shown = formatDuration(std::llround(lint.trackerSeconds * timeUnitsPerSecond)) + " against " +
-                     formatDuration(std::llround(engine * timeUnitsPerSecond));
+        time.shown = (timing.complete ? "" : "more than ") + formatDuration(std::llround(tracker * timeUnitsPerSecond)) +
+                     " against " + formatDuration(std::llround(engine * timeUnitsPerSecond));
         time.fix = "the engine plays every row of every pattern once, in order, at one tempo a pattern: write out the "
                    "rows that breaks, jumps, loops and delays (D, B, E6x, EEx) play, and keep one speed a pattern" +
                    std::string(orRunArranger) + ", which does both";

@@ -38,7 +38,7 @@ struct LintInput {
 struct ModuleLint {
     std::vector<LintFinding> findings;  // the kinds that occur, in the order of moduleCheckKinds
     double trackerSeconds = 0;          // one pass as a tracker plays the module
-    bool trackerPassEnds = true;        // false when the pass was cut at the tracker walk's row limit
+    bool trackerPassEnds = true;        // false when the pass was cut at timedRowLimit
 };
 
 ModuleLint lintModule(const LintInput& input);

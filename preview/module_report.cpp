@@ -6,7 +6,7 @@
 #include "song_timing.h"
 
 #include "song_report.h"
-#include "tracker_walk.h"
+#include "tracker_timing.h"
 
 void printModuleReport(std::FILE* out, const ModuleSong& converted) {
     if (converted.messageCount > 0) {
@@ -32,12 +32,12 @@ void printModuleReport(std::FILE* out, const ModuleSong& converted) {
         const long unlisted = converted.messageCount - static_cast<long>(converted.messages.size());
         if (unlisted > 0) std::fprintf(out, "    ... and %ld more\n", unlisted);
     }
-    // A pass cut at the walk's limit never ends: its loops and jumps come back for ever.
+    // A pass cut at the walk's limit lasts longer than the rows walked, or for ever.
     std::fprintf(out, "\nplay time as a tracker plays the module: %s%s\n", converted.trackerPassEnds ? "" : "more than ",
                  formatDuration(std::llround(converted.trackerSeconds * timeUnitsPerSecond)).c_str());
     if (!converted.trackerPassEnds)
-        std::fprintf(out, "  its loops and jumps never end: the walk stopped after %s\n",
-                     counted(trackerRowLimit, "row").c_str());
+        std::fprintf(out, "  its loops and jumps play on past %s, where the walk stopped\n",
+                     counted(timedRowLimit, "row").c_str());
     std::fprintf(out, "\nmodule checks:%s\n", converted.findings.empty() ? " nothing to report" : "");
     for (const LintFinding& finding : converted.findings) {
         if (finding.shown.empty()) std::fprintf(out, "  %s: %ld\n", finding.kind.c_str(), finding.count);

@@ -49,18 +49,27 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         ++result.messageCount;
     };
     // The module checks count the cells, and walk the module as a tracker
-    // plays it, each on a thread of its own while the conversion decodes
-    // the cells; all three only read the module's bytes.
-    CellTally tally = emptyTally();
+    // plays it, on two threads of their own while the conversion decodes
+    // the cells; all three only read the module's bytes. The walk is the
+    // shorter, and its thread then counts the patterns not yet taken.
+    CellTally tally = emptyTally(), walkersTally = emptyTally();
+    PatternShare patterns;
     TrackerTiming timing;
+    ModuleImage counted{};
     ModuleLayout layout;
     CellRules rules{};
     ParallelJob counting, walking;
     const CheckedModule startChecks = [&](const ModuleImage& image, const ModuleLayout& checked) {
+        counted = image;
         layout = checked;
         rules = cellRulesOf(profile, buildNoteValueTable());
-        counting.work = [&tally, image, &layout, &rules] { tallyCells(tally, image, layout, rules); };
-        walking.work = [&timing, image, &layout] { timing = timeAsTracker(image, layout, CellTally::placesKept); };
+        counting.work = [&tally, image, &layout, &rules, &patterns] {
+            tallySharedPatterns(tally, image, layout, rules, patterns);
+        };
+        walking.work = [&timing, &walkersTally, image, &layout, &rules, &patterns] {
+            timing = timeAsTracker(image, layout, CellTally::placesKept);
+            tallySharedPatterns(walkersTally, image, layout, rules, patterns);
+        };
         startJob(counting);
         startJob(walking);
     };
@@ -68,6 +77,8 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
     waitForJob(counting);
     waitForJob(walking);
     if (!result.converted) return result;
+    addTally(tally, walkersTally);
+    keepFirstPlaces(tally, counted, layout, rules);
     tally.tempoChanges = std::move(tempoChanges);
 
     for (std::size_t position = 0; position < orderNumbers.size(); ++position) {

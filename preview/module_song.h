@@ -22,7 +22,7 @@ struct ModuleSong {
     long messageCount = 0;                     // all of them
     std::vector<LintFinding> findings;
     double trackerSeconds = 0;  // one pass as a tracker plays the module
-    bool trackerPassEnds = true;  // false when it was cut, its loops and jumps never ending
+    bool trackerPassEnds = true;  // false when it was cut at timedRowLimit, its loops and jumps playing on
 };
 
 constexpr std::size_t messagesKept = 20;

@@ -23,6 +23,32 @@ std::string playedPitch(int value) {
     return played == value ? text : "played as " + std::to_string(played) + ": " + text;
 }
 
+// Of the values used (0 aside), the first in the song whose played period
+// is the shortest (or the longest): compared by the period the player
+// plays, which is the value itself from 16 up. Values that play alike are
+// few, so the song is walked again only where two of them are used. 0 when
+// no value is used.
+int firstPlayedAt(const Song& song, const std::array<bool, 256>& used, bool longest) {
+    int best = 0, alike = 0;
+    for (int value = 1; value < 256; ++value) {
+        if (!used[static_cast<std::size_t>(value)]) continue;
+        const int played = playedValue(value), bestPlayed = playedValue(best);
+        if (best == 0 || (longest ? played > bestPlayed : played < bestPlayed)) {
+            best = value;
+            alike = 1;
+        } else if (played == bestPlayed) {
+            ++alike;
+        }
+    }
+    if (alike < 2) return best;
+    const int period = playedValue(best);
+    for (const SongPattern& pattern : song.patterns)
+        for (const SongRow& row : pattern.rows)
+            for (std::uint8_t value : row.values)
+                if (value != 0 && playedValue(value) == period) return value;
+    return best;
+}
+
 }  // namespace
 
 std::string counted(std::size_t count, const char* noun) {
@@ -58,24 +84,17 @@ void printSongReport(std::FILE* out, const Song& song) {
                  formatDuration(sectionUnits(song, song.loopPosition)).c_str());
 
     std::size_t rows = 0;
-    int lowest = 256, highest = 0;
-    std::array<bool, 256> drums{};
-    std::size_t drumsUsed = 0;
-    for (const SongPattern& pattern : song.patterns)
+    std::array<bool, 256> drums{}, used{};
+    for (const SongPattern& pattern : song.patterns) {
+        rows += pattern.rows.size();
         for (const SongRow& row : pattern.rows) {
-            ++rows;
-            if (row.hasDrum && !drums[row.drum]) {
-                drums[row.drum] = true;
-                ++drumsUsed;
-            }
-            for (std::uint8_t value : row.values)
-                if (value != 0) {
-                    // Compared by the period the player plays, which is the
-                    // value itself from 16 up.
-                    lowest = playedValue(value) < playedValue(lowest) ? value : lowest;
-                    highest = playedValue(value) > playedValue(highest) ? value : highest;
-                }
+            drums[row.drum] |= row.hasDrum;
+            for (std::uint8_t value : row.values) used[value] = true;
         }
+    }
+    std::size_t drumsUsed = 0;
+    for (const bool drum : drums) drumsUsed += drum;
+    const int lowest = firstPlayedAt(song, used, false), highest = firstPlayedAt(song, used, true);
     std::fprintf(out, "\nedition %s: %s, %s, %s, %s in use\n", song.edition->name,
                  counted(song.order.size(), "order position").c_str(), counted(song.patterns.size(), "pattern").c_str(),
                  counted(rows, "row").c_str(), counted(drumsUsed, "drum code").c_str());

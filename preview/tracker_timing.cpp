@@ -74,7 +74,7 @@ TrackerTiming timeAsTracker(const ModuleImage& image, const ModuleLayout& layout
             visit.seconds += seconds;
             ++visit.rows;
         }
-    });
+    }, timedRowLimit);
     endVisit(timing, visit, patternCount, placesKept);
     timing.complete = end.complete;
     return timing;

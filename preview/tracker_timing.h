@@ -24,9 +24,15 @@ struct SpeedChangePlace {
     std::vector<std::int32_t> speeds, bpms;
 };
 
+// The most rows the checks walk: an order list of 256 patterns of 256 rows,
+// the longest pass a module plays without loops, and some hours of music
+// at any usual speed. Loops and jumps that play on past it cut the pass
+// there.
+constexpr std::size_t timedRowLimit = std::size_t{1} << 16;
+
 struct TrackerTiming {
     double seconds = 0;    // one pass
-    bool complete = true;  // false when the pass was cut at the row limit
+    bool complete = true;  // false when the pass was cut at timedRowLimit
     std::vector<SpeedChangeVisit> changingVisits;  // in play order, of patterns the module has
     std::vector<bool> changing;                    // by pattern number: changes in some visit
     long changingPatterns = 0;

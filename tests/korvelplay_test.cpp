@@ -588,14 +588,20 @@ TEST_F(Korvelplay, WritesAPipeAsItWritesAFile) {
     EXPECT_TRUE(readFile(dir.file("piped.wav")) == readFile(dir.file("file.wav")));
 }
 
-// A pass whose loops never end (the largest module's random E6x do so) is
-// said to be cut, not given as the song's length.
-TEST_F(Korvelplay, APassThatNeverEndsIsSaidToBeCut) {
+// A pass whose loops play on past the walk's limit (the largest module's
+// random E6x keep it in its first pattern for 14,666,754 rows) is said to
+// be cut, not given as the song's length, and so are the time its speed
+// changes lose and its play time against the engine's.
+TEST_F(Korvelplay, APassPastTheWalksLimitIsSaidToBeCut) {
     writeFile(dir.file("largest.xm"), writeXmModule(largestModule()));
     const ProcessResult r = run({"largest.xm", "--edition", "a", "--no-audio"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nplay time as a tracker plays the module: more than "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n  its loops and jumps never end: the walk stopped after 1048576 rows\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\n  its loops and jumps play on past 65536 rows, where the walk stopped\n"), std::string::npos);
+    EXPECT_NE(r.out.find(" s lost against the module's own tick timing in the 65536 rows walked\n"), std::string::npos);
+    // The rows walked alone last longer than the engine's pass.
+    EXPECT_NE(r.out.find("\n  play time as a tracker plays it, against the engine's (more than 1% apart): more than "),
+              std::string::npos);
     writeFile(dir.file("tune.xm"), writeXmModule(workedExampleModule()));
     const ProcessResult tune = run({"tune.xm", "--edition", "a", "--no-audio"});
     EXPECT_EQ(tune.out.find("more than"), std::string::npos) << tune.out;

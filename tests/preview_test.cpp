@@ -24,6 +24,7 @@
 #include "song_source_parser.h"
 #include "song_timing.h"
 #include "temp_dir.h"
+#include "tracker_timing.h"
 #include "worked_example.h"
 
 namespace fs = std::filesystem;
@@ -302,6 +303,35 @@ TEST(PianoRoll, DrawsEachHeldNoteOnceWithItsTooltip) {
         EXPECT_NE(roll.find(part), std::string::npos) << part << "\n" << roll;
 }
 
+// The module checks walk at most 65,536 rows, 256 positions of 256 rows: a
+// pass that long ends, one that loops past it is cut there, its time that
+// of the rows walked (each 6 ticks at 125 BPM, 0.12 s).
+TEST(TrackerTiming, CutsAPassThatPlaysOnPastTheRowLimit) {
+    for (const bool looped : {false, true}) {
+        SCOPED_TRACE(looped ? "rows 00 and 01 played twice at each position" : "every row once");
+        XmModule m;
+        m.orders.assign(256, 0);
+        XmPattern pattern;
+        pattern.rows = 256;
+        if (looped) {
+            XmCell start, back;
+            start.effectType = back.effectType = 0x0E;
+            start.effectParam = 0x60;
+            back.effectParam = 0x61;
+            setCell(pattern, m.channels, 0, 0, start);
+            setCell(pattern, m.channels, 1, 0, back);
+        }
+        m.patterns = {pattern};
+        const Bytes bytes = writeXmModule(m);
+        const ModuleImage image{bytes.data(), bytes.size()};
+        const ModuleCheck check = checkModule(image);
+        ASSERT_EQ(check.error, "");
+        const TrackerTiming timing = timeAsTracker(image, check.layout, 6);
+        EXPECT_EQ(timing.complete, !looped);
+        EXPECT_NEAR(timing.seconds, 65536 * 0.12, 1e-6);
+    }
+}
+
 // Values below 16 play one or more octaves lower: the report's pitch range
 // and the roll's tooltips give the pitch the player plays. Value 10 is
 // written as D#5 (2545.5 Hz) and played as value 20, D#4 (1272.7 Hz).
@@ -320,6 +350,24 @@ TEST(PlayedPitch, TheReportAndTheRollGiveThePitchThePlayerPlays) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].title, "D#5 played as D#4 #0a, channel 1, pattern 00 row 00, position 00, 0:00.000");
     EXPECT_EQ(notes[1].title, "C-4 #18, channel 2, pattern 00 row 00, position 00, 0:00.000");
+    // Of values that play alike, 10 and 20, the range names the first in the song.
+    const struct {
+        const char* rows;
+        const char* range;
+    } alike[] = {
+        {"\tdb #14,#00,#00,#00,#00,#00,#00,#00\n\tdb #30,#0a,#00,#00,#00,#00,#00,#00\n",
+         "pitch range: value 48 (about C-3, 530.3 Hz) to value 20 (about D#4, 1272.7 Hz)\n"},
+        {"\tdb #30,#0a,#00,#00,#00,#00,#00,#00\n\tdb #14,#00,#00,#00,#00,#00,#00,#00\n",
+         "pitch range: value 48 (about C-3, 530.3 Hz) to value 10 (played as 20: about D#4, 1272.7 Hz)\n"},
+    };
+    for (const auto& c : alike) {
+        const ParsedSong song =
+            parseSongSource(std::string("module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw #0800\n") + c.rows +
+                                "\tdb #ff\n",
+                            "alike.asm");
+        ASSERT_EQ(song.error, "");
+        EXPECT_NE(reportOf(song.song).find(c.range), std::string::npos) << reportOf(song.song);
+    }
 }
 
 // What is silenced is grey and says so; --from draws the pass from there.
