@@ -247,18 +247,21 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
 }
 
 // The playing tape at origin, as korvelplay --tap FILE writes it; gives
-// its size, 0 with korvelplay's error (korvel_tape_error).
-std::string tapeError;
+// its size, 0 with korvelplay's error (korvel_tape_error). korvel_tape_layout
+// says where it puts the player and the song, as korvelplay says it.
+std::string tapeError, tapeLayoutLine;
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_tape(int origin, const char* file) {
     opened.bytes.clear();
     tapeError.clear();
     if (!opened.ok) return 0;
     PlayingTape tape = buildPlayingTape(opened.song, static_cast<std::uint16_t>(origin), tapeNameOf(file));
     if (!tape.error.empty()) tapeError = formatted(korvelplayMessage::tapeRefused, shownText(file, 200), tape.error);
+    tapeLayoutLine = tape.error.empty() ? tapeLayout(tape) : std::string();
     opened.bytes = std::move(tape.bytes);
     return tape.error.empty() ? opened.bytes.size() : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char* korvel_tape_error() { return tapeError.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* korvel_tape_layout() { return tapeLayoutLine.c_str(); }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_bytes() { return opened.bytes.data(); }
 
 // The song's length once through, in seconds, and the loop section's.

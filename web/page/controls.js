@@ -155,5 +155,6 @@ export function wire() {
     }
     $("error").hidden = true;
     download(coreBytes(size), file, "application/octet-stream");
+    status("The tape is " + size + " bytes; " + page.core.UTF8ToString(page.core._korvel_tape_layout()) + ".");
   });
 }

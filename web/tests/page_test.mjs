@@ -166,6 +166,10 @@ try {
         assert.equal(download.suggestedFilename(), stem + ".tap");
         assert.equal(native.status, 0, native.stderr.toString());
         assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(dir, stem + ".tap"))), "the tape differs");
+        // The page says where the tape puts the song, as korvelplay does.
+        const layout = native.stdout.toString().split("\n").find((line) => line.startsWith("tape layout: "));
+        assert.ok(layout, "korvelplay named no tape layout");
+        assert.equal(await page.textContent("#status"), `The tape is ${fs.statSync(path.join(dir, stem + ".tap")).size} bytes; ${layout}.`);
       });
   wavTimes.sort((a, b) => b[0] - a[0]);
   if (wavTimes.length) results.push(`note the longest WAV took ${wavTimes[0][0].toFixed(0)} ms to render in the page (${wavTimes[0][1]})`);
