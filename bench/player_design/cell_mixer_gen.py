@@ -46,11 +46,11 @@ EVEN = level() + [
 # written before the ring is read.
 WRITE = [("w", "", [("exx", 4), ("inc (hl)", 11), ("ld a,l", 4), ("add a,d", 4), ("ld l,a", 4),
                     ("dec (hl)", 11), ("ld a,l", 4), ("add a,e", 4), ("ld l,a", 4), ("exx", 4)])] + level("w") + [
-    ("g", "e", [("ld h,a", 4)]), ("i", "f", [("ld l,#40", 7)])]
+    ("g", "ef", [("ld h,a", 4)]), ("i", "f", [("ld l,#40", 7)])]
 
 # Odd cell, not due: the next channel's record into the alternate set.
 MOVE = [("m", "", [("exx", 4), ("pop hl", 10), ("ld sp,hl", 6), ("pop de", 10), ("pop bc", 10),
-                   ("pop hl", 10), ("exx", 4)])] + level() + [("g", "e", [("ld h,a", 4)]), ("i", "f", [("ld l,#40", 7)])]
+                   ("pop hl", 10), ("exx", 4)])] + level() + [("g", "ef", [("ld h,a", 4)]), ("i", "f", [("ld l,#40", 7)])]
 
 KINDS = (("move", MOVE, ODD_T, 0x00), ("even", EVEN, EVEN_T, 0x40), ("write", WRITE, ODD_T, 0x80))
 
