@@ -5,6 +5,10 @@
 # harmonics, from 30 Hz to 5 kHz and from 5 to 10 kHz, against the loudest
 # note's fundamental, as the suite's spectral test measures the player.
 #   signal_model.py DESIGN [VALUES]   e.g. signal_model.py cell 5,7,24
+#   signal_model.py edges FILE V1,...,V8
+#             measures a recorded signal instead: FILE holds the beeper's
+#             edges, a T-state and the level after it on each line (as
+#             cell_mixer_run writes them); V1..V8 are the values it plays
 # Designs:
 #   frame275  eight channels, each shown in turn for 1/8 of a 275 T frame,
 #             its level read at the start of its slot
@@ -85,8 +89,25 @@ def cleanliness(y, notes):
     return loudest, found
 
 
+def recorded(path):
+    # The signal from a file of edges, from its first edge on.
+    edges = np.loadtxt(path, dtype=np.int64, ndmin=2)
+    at = (edges[:, 0] - edges[0, 0]) * 2
+    steps = np.zeros(LENGTH + 1, np.int8)
+    inside = at < LENGTH
+    np.add.at(steps, at[inside], np.where(edges[inside, 1] == 1, 1, -1).astype(np.int8))
+    y = np.cumsum(steps[:LENGTH], dtype=np.int16) + (1 - edges[0, 1])
+    return y > 0
+
+
 def main():
     design = sys.argv[1]
+    if design == "edges":
+        values = [int(v) for v in sys.argv[3].split(",")]
+        notes = [SECOND / (v * CELL) for v in values if v]
+        loudest, ((below, at), (above, at2)) = cleanliness(recorded(sys.argv[2]).astype(np.float32), notes)
+        print("%-14s %9.1f %8.1f @%6.0f %8.1f @%6.0f" % (sys.argv[3], loudest, below, at, above, at2))
+        return
     alone = [int(v) for v in sys.argv[2].split(",")] if len(sys.argv) > 2 else [4, 5, 7, 9, 11, 15, 17, 24, 31, 61, 100, 231]
     rows = [("alone %d" % v, [v] + [0] * 7) for v in alone]
     rows += [("chord", [24, 30, 36, 48, 61, 72, 97, 144]), ("four doubled", [24, 24, 36, 36, 48, 48, 61, 61])]
