@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$(mktemp -d)}
 mkdir -p "$out"
 pasmo --bin "$here/cell_mixer.asm" "$out/cell_mixer.bin"
-g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -o "$out/cell_mixer_run" "$here/cell_mixer_run.cpp" -lz80ex
+g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Werror -o "$out/cell_mixer_run" "$here/cell_mixer_run.cpp" -lz80ex
 status=0
 for values in 4,0,0,0,0,0,0,0 5,0,0,0,0,0,0,0 7,0,0,0,0,0,0,0 11,0,0,0,0,0,0,0 24,0,0,0,0,0,0,0 \
         100,0,0,0,0,0,0,0 231,0,0,0,0,0,0,0 24,30,36,48,61,72,97,144 24,24,36,36,48,48,61,61; do

@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
     std::copy(code.begin(), code.end(), machine.memory.begin() + origin);
     // Each channel's periods written up to its lead, as the loop would have
     // written them; its record holds its next rise.
-    const int n = static_cast<int>(channels.size());
-    std::vector<int> next(channels.size());
-    for (int i = 0; i < n; ++i) {
+    const std::size_t n = channels.size();
+    std::vector<int> next(n);
+    for (std::size_t i = 0; i < n; ++i) {
         const Channel& c = channels[i];
         int f = firstRise;
         while (f - 2 < c.lead) {
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
             f += c.value;
         }
         next[i] = f & 255;
-        const int at = records + 8 * i, following = records + 8 * ((i + 1) % n);
+        const int at = records + 8 * static_cast<int>(i), following = records + 8 * static_cast<int>((i + 1) % n);
         const std::uint8_t record[8] = {static_cast<std::uint8_t>(c.low), static_cast<std::uint8_t>(c.high), 0x10,
                                         static_cast<std::uint8_t>(c.lead), static_cast<std::uint8_t>(next[i]),
                                         static_cast<std::uint8_t>(ring), static_cast<std::uint8_t>(following & 255),
@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
     z80ex_set_reg(cpu, regBC, 0x8010);
     z80ex_set_reg(cpu, regDE, 0x0000);
     z80ex_set_reg(cpu, regHL, base * 256 + 0x40);
-    z80ex_set_reg(cpu, regBC_, channels[0].lead * 256 + 0x10);
-    z80ex_set_reg(cpu, regDE_, channels[0].high * 256 + channels[0].low);
-    z80ex_set_reg(cpu, regHL_, ring * 256 + next[0]);
+    z80ex_set_reg(cpu, regBC_, static_cast<Z80EX_WORD>(channels[0].lead * 256 + 0x10));
+    z80ex_set_reg(cpu, regDE_, static_cast<Z80EX_WORD>(channels[0].high * 256 + channels[0].low));
+    z80ex_set_reg(cpu, regHL_, static_cast<Z80EX_WORD>(ring * 256 + next[0]));
     z80ex_set_reg(cpu, regSP, records + 6);
     z80ex_set_reg(cpu, regPC, base * 256 + 0x40);
     z80ex_set_reg(cpu, regIFF1, 0);
