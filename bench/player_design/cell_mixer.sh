@@ -4,7 +4,7 @@
 # measures the recorded signal as signal_model.py measures a design.
 #   sh bench/player_design/cell_mixer.sh [OUTPUT_DIRECTORY]
 # (cell_mixer_gen.py > cell_mixer.asm writes the bodies again; it takes
-# about a minute.) Exits non-zero if a case's cells or levels are wrong.
+# about three minutes.) Exits non-zero if a case's cells or levels are wrong.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$(mktemp -d)}

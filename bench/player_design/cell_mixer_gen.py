@@ -69,8 +69,10 @@ def orders(blocks):
 
 
 # What the main-set instructions read and write of H and L.
-READS = {"ld a,h": "H", "ld l,e": "", "add a,(hl)": "HL", "ld (hl),d": "HL", "rr l": "L", "jp (hl)": "HL"}
-WRITES = {"ld l,e": "L", "ld h,LEV": "H", "ld l,d": "L", "rr l": "L", "ld h,b": "H", "ld h,a": "H", "ld l,#40": "L"}
+READS = {"ld a,h": "H", "ld l,e": "", "add a,(hl)": "HL", "ld (hl),d": "HL", "ld (hl),0": "HL", "rr l": "L",
+         "jp (hl)": "HL"}
+WRITES = {"ld l,e": "L", "ld h,LEV": "H", "ld l,d": "L", "ld l,0": "L", "rr l": "L", "ld h,b": "H", "ld h,a": "H",
+          "ld l,#40": "L"}
 
 
 def dead_hl(texts, i):
@@ -90,6 +92,32 @@ def dead_hl(texts, i):
             if r in WRITES.get(t, ""):
                 break
     return True
+
+
+A_READERS = ("add a,(hl)", "ld b,a", "ld h,a", "cpl", "add a,l", "add a,d", "add a,e", "cp b", "ld l,a")
+
+
+def dead_a(texts, i):
+    # Whether A is written before it is read from boundary i on.
+    for t in texts[i:]:
+        if t.startswith("ld a,"):
+            return True
+        if t in A_READERS:
+            return False
+    return True
+
+
+def outs_at(texts, i, alt, high):
+    # The ways to sound a level at boundary i: (T-states before the write
+    # more than OUT (C),r takes, lines). OUT (n),A writes 1 T-state later in
+    # its length than OUT (C),r, so with a load of A it starts 3 or 6
+    # T-states earlier.
+    low = "b" if alt else "d"
+    ways = [(0, ["out (c),c" if high else "out (c),%s" % low])]
+    if dead_a(texts, i):
+        ways.append((3, ["ld a,%s" % ("c" if high else low), "out (#fe),a"]))
+        ways.append((6, ["ld a,#%02x" % (0x10 if high else 0), "out (#fe),a"]))
+    return ways
 
 
 def pad(t, flags, hl=False):
@@ -126,25 +154,29 @@ def place(body, length, level, centre, miss=(0, 0)):
         return None if rest is None else texts + rest + ["jp (hl)"]
     outs = (centre - 6 * level + miss[0], centre + 6 * level + miss[1])
     for i in range(n + 1):
-        first = pad(outs[0] - starts[i], flags[i], dead_hl(texts, i))
-        if first is None:
-            continue
-        used = outs[0] - starts[i]
-        for j in range(i, n + 1):
-            gap = outs[1] - (starts[j] + used + 12)
-            second = pad(gap, flags[j], dead_hl(texts, j))
-            end = pad(length - work - used - gap - 24, False, dead_hl(texts, n) and False)
-            if second is None or end is None:
+        for pre1, high in outs_at(texts, i, sets[i], True):
+            first = pad(outs[0] - starts[i] - pre1, flags[i], dead_hl(texts, i))
+            if first is None:
                 continue
-            lines = []
-            for k in range(n + 1):
-                if k == i:
-                    lines += first + ["out (c),c"]
-                if k == j:
-                    lines += second + ["out (c),b" if sets[k] else "out (c),d"]
-                if k < n:
-                    lines.append(texts[k])
-            return lines + end + ["jp (hl)"]
+            used = outs[0] - starts[i]
+            for j in range(i, n + 1):
+                gap = outs[1] - (starts[j] + used + 12)
+                end = pad(length - work - used - gap - 24, False)
+                if end is None:
+                    continue
+                for pre2, low in outs_at(texts, j, sets[j], False):
+                    second = pad(gap - pre2, flags[j], dead_hl(texts, j))
+                    if second is None:
+                        continue
+                    lines = []
+                    for k in range(n + 1):
+                        if k == i:
+                            lines += first + high
+                        if k == j:
+                            lines += second + low
+                        if k < n:
+                            lines.append(texts[k])
+                    return lines + end + ["jp (hl)"]
     return None
 
 
@@ -180,7 +212,8 @@ def body_for(blocks, length, level, centre):
 
 def total_miss(kind, centre):
     blocks, length = {k[0]: (k[1], k[2]) for k in KINDS}[kind]
-    return sum(abs(m[0]) + abs(m[1]) for _, m in (body_for(blocks, length, s, centre) for s in range(9)))
+    found = [body_for(blocks, length, s, centre) for s in range(9)]
+    return sum(999 if f is None else abs(f[1][0]) + abs(f[1][1]) for f in found)
 
 
 def layout(centre):
@@ -195,7 +228,7 @@ def layout(centre):
 
 
 def main():
-    centre = min(range(56, 72), key=lambda c: sum(total_miss(k[0], c) for k in KINDS))
+    centre = min(range(48, 80), key=lambda c: sum(total_miss(k[0], c) for k in KINDS))
     bodies = layout(centre)
     if bodies is None:
         sys.exit("no placement")
