@@ -169,13 +169,13 @@ void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const Modul
     counts.cells.assign(channels * cellReadings, 0);
     counts.effects.assign(channels * 256, 0);
     tally.kindsOfPattern.assign(layout.patterns.size(), 0);
+    const std::uint64_t rowBytes = channels * xm::longestCell;  // the most a row's cells take
     for (std::size_t p; (p = share.next.fetch_add(1, std::memory_order_relaxed)) < layout.patterns.size();) {
         const PatternLocation& location = layout.patterns[p];
         const std::uint64_t end = location.dataEnd;
         std::uint64_t offset = location.dataOffset;
         PatternReadings readings;
         // Past the end of the packed data the cells are empty: none is counted.
-        const std::uint64_t rowBytes = channels * xm::longestCell;  // the most a row's cells take
         const bool inside = end <= image.size;
         for (int row = 0; row < location.rowCount && offset < end; ++row) {
             if (inside && end - offset >= rowBytes) {

@@ -226,7 +226,6 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
 
     beginPage(first);
     bool going = true;
-    bool looped = false;
     const RollPage& at = pages[first];
     const std::int64_t total = forEachPlayedRow(
         song, at.position,
@@ -236,7 +235,8 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
                 beginPage(index + 1);
             }
             if (r == 0 && out != nullptr) {
-                const bool loop = position == song.loopPosition && !looped;
+                // One pass reaches each position once: the loop start's row 0 is its one mark.
+                const bool loop = position == song.loopPosition;
                 const std::string place = hex2(position) + "/" + escaped(patternName(pattern));
                 std::fprintf(out,
                              "<line x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"%s\">"
@@ -255,7 +255,6 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
                     labelEnd = g.x(time) + 8.0 * static_cast<double>(place.size()) + 6;
                 }
             }
-            if (r == 0 && position == song.loopPosition) looped = true;
             for (std::size_t c = 0; c < toneChannels; ++c) {
                 if (valueOf(row, c) == held[c].value) continue;
                 drawNote(c, time);

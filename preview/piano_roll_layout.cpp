@@ -22,8 +22,6 @@ RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::si
     const std::int64_t total = forEachPlayedRow(
         song, listening.from,
         [&](std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time, const SongRow* row) {
-            const std::int64_t end = time + rowUnits(pattern.tempoWord);
-            const bool turns = time > pages.back().start && end - pages.back().start > pageUnits;
             long added = row != nullptr && row->hasDrum ? 1 : 0;
             for (std::size_t c = 0; c < toneChannels; ++c) {
                 const std::uint8_t value = valueOf(row, c);
@@ -33,15 +31,16 @@ RollLayout layOutPianoRoll(const Song& song, const Listening& listening, std::si
                 }
                 if (value != held[c].value && value != 0) ++added;
             }
-            if (turns || (time > pages.back().start && elements + added > pageElements)) {
+            const std::int64_t end = time + rowUnits(pattern.tempoWord);
+            if (time > pages.back().start && (end - pages.back().start > pageUnits || elements + added > pageElements)) {
                 pages.back().end = time;
-                if (pages.size() == maxPages) {
-                    pages.push_back({time, time, position, r, held});
+                // The page starts with what is held before its first row.
+                pages.push_back({time, 0, position, r, held});
+                if (pages.size() > maxPages) {
+                    pages.back().end = time;
                     layout.complete = false;
                     return false;
                 }
-                // The page starts with what is held before its first row.
-                pages.push_back({time, 0, position, r, held});
                 elements = 0;
                 // The notes held into a new page are drawn on it again.
                 for (std::size_t c = 0; c < toneChannels; ++c)
