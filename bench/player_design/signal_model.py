@@ -9,6 +9,12 @@
 #             measures a recorded signal instead: FILE holds the beeper's
 #             edges, a T-state and the level after it on each line (as
 #             cell_mixer_run writes them); V1..V8 are the values it plays
+#   signal_model.py room V1,...
+#             the room a `cell` player has between two pulses of 12 T a
+#             channel, from one pulse's second OUT to the next pulse's
+#             first, less the 12 T of OUT instructions in between: the
+#             least over 200,000 cells, and how many cells have 60 T or
+#             45 T, for code that is not the same for every level
 # Designs:
 #   frame275  eight channels, each shown in turn for 1/8 of a 275 T frame,
 #             its level read at the start of its slot
@@ -100,8 +106,19 @@ def recorded(path):
     return y > 0
 
 
+def room(values):
+    cell = np.arange(200_000)
+    high = sum((cell % v) * 2 < v for v in values if v)
+    free = CELL / 2 - 6 * (high[:-1] + high[1:]) - 12
+    print("%-30s most high %d, least room %.1f T, 60 T or more %.1f%%, 45 T or more %.1f%%"
+          % (",".join(map(str, values)), high.max(), free.min(), np.mean(free >= 60) * 100, np.mean(free >= 45) * 100))
+
+
 def main():
     design = sys.argv[1]
+    if design == "room":
+        room([int(v) for v in sys.argv[2].split(",")])
+        return
     if design == "edges":
         values = [int(v) for v in sys.argv[3].split(",")]
         notes = [SECOND / (v * CELL) for v in values if v]
