@@ -21,6 +21,8 @@
 #   cell      a pulse a cell (137.5 T) long at most, centred in the cell,
 #             as wide as the share of the eight channels high at its start
 #   adaptive  the channels that sound, each shown in turn for 34.4 T
+#   cut:N     a pulse centred in each cell, 12 T a channel high, as an
+#             OUT-timed player makes it, with S held to N at most
 # A note value v repeats every v x 137.5 T-states.
 import sys
 
@@ -61,7 +63,19 @@ def cells(values):
     return np.abs(place - CELL / 2) < high / 8 * CELL / 2
 
 
+def cut(values, most):
+    t = np.arange(LENGTH, dtype=np.int64)
+    place = t % CELL
+    high = np.zeros(LENGTH, np.float32)
+    for v in values:
+        if v:
+            high += square(v, t - place)
+    return np.abs(place - CELL / 2) < np.minimum(high, most) * 12
+
+
 def signal(design, values):
+    if design.startswith("cut:"):
+        return cut(values, int(design[4:]))
     if design == "frame275":
         return frames(values, 2 * CELL, 8)
     if design == "cell":
@@ -127,7 +141,8 @@ def main():
         return
     alone = [int(v) for v in sys.argv[2].split(",")] if len(sys.argv) > 2 else [4, 5, 7, 9, 11, 15, 17, 24, 31, 61, 100, 231]
     rows = [("alone %d" % v, [v] + [0] * 7) for v in alone]
-    rows += [("chord", [24, 30, 36, 48, 61, 72, 97, 144]), ("four doubled", [24, 24, 36, 36, 48, 48, 61, 61])]
+    rows += [("chord", [24, 30, 36, 48, 61, 72, 97, 144]), ("four doubled", [24, 24, 36, 36, 48, 48, 61, 61]),
+             ("tune's row", [19, 97, 48, 38, 32, 39, 64, 32])]
     print("%-14s %9s %16s %16s" % (design, "note dB", "below 5 kHz", "5 to 10 kHz"))
     for label, values in rows:
         notes = [SECOND / (v * CELL) for v in values if v]
