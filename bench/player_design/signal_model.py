@@ -53,23 +53,25 @@ def frames(values, frame, slots):
     return y
 
 
-def cells(values):
+def high_at_cell_start(values):
+    # Each half T-state's place in its cell, and the count of channels high
+    # at the cell's start.
     t = np.arange(LENGTH, dtype=np.int64)
     place = t % CELL
     high = np.zeros(LENGTH, np.float32)
     for v in values:
         if v:
             high += square(v, t - place)
+    return place, high
+
+
+def cells(values):
+    place, high = high_at_cell_start(values)
     return np.abs(place - CELL / 2) < high / 8 * CELL / 2
 
 
 def cut(values, most):
-    t = np.arange(LENGTH, dtype=np.int64)
-    place = t % CELL
-    high = np.zeros(LENGTH, np.float32)
-    for v in values:
-        if v:
-            high += square(v, t - place)
+    place, high = high_at_cell_start(values)
     return np.abs(place - CELL / 2) < np.minimum(high, most) * 12
 
 
