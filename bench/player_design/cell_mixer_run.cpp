@@ -7,8 +7,6 @@
 // channels high at its start, the pulses' widths and centres, and how
 // many odd cells wrote a period. The beeper's edges (T-state, level) go to
 // EDGES_FILE for signal_model.py.
-#include <z80ex/z80ex.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bare_z80.h"
+
 namespace {
 
 constexpr int origin = 0x8000;
@@ -29,36 +29,6 @@ constexpr int ring = 0x90;       // LEV: the ring of changes of S
 constexpr int records = 0x9100;  // the channels' records
 constexpr int firstRise = 2;     // every channel rises at cell 2
 constexpr int leadMost = 128;
-
-struct PortWrite {
-    std::uint64_t tstate;
-    std::uint8_t value;
-};
-
-struct Machine {
-    std::array<std::uint8_t, 65536> memory{};
-    std::uint64_t elapsed = 0;
-    Z80EX_CONTEXT* cpu = nullptr;
-    std::vector<PortWrite> writes;
-};
-
-Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* data) {
-    return static_cast<Machine*>(data)->memory[address];
-}
-
-void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* data) {
-    if (address >= 0x4000) static_cast<Machine*>(data)->memory[address] = value;
-}
-
-Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xff; }
-
-void writePort(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE value, void* data) {
-    Machine& machine = *static_cast<Machine*>(data);
-    if ((port & 1) == 0)
-        machine.writes.push_back({machine.elapsed + static_cast<std::uint64_t>(z80ex_op_tstate(cpu)), value});
-}
-
-Z80EX_BYTE readInterruptVector(Z80EX_CONTEXT*, void*) { return 0xff; }
 
 struct Channel {
     int value, high, low, lead;
@@ -102,7 +72,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Machine machine;
+    BareMachine machine;
     std::copy(code.begin(), code.end(), machine.memory.begin() + origin);
     // Each channel's periods written up to its lead, as the loop would have
     // written them; its record holds its next rise.
@@ -124,9 +94,7 @@ int main(int argc, char** argv) {
                                         static_cast<std::uint8_t>(following >> 8)};
         std::copy(record, record + 8, machine.memory.begin() + at);
     }
-    machine.cpu = z80ex_create(readMemory, &machine, writeMemory, &machine, readPort, &machine, writePort, &machine,
-                               readInterruptVector, &machine);
-    Z80EX_CONTEXT* cpu = machine.cpu;
+    Z80EX_CONTEXT* cpu = bareCpu(machine);
     z80ex_set_reg(cpu, regBC, 0x8010);
     z80ex_set_reg(cpu, regDE, 0x0000);
     z80ex_set_reg(cpu, regHL, base * 256 + 0x40);
@@ -164,13 +132,7 @@ int main(int argc, char** argv) {
     std::printf("; not 137 then 138: %ld\n", misordered);
 
     // The beeper's edges, and the pulse in each cell.
-    std::vector<std::pair<std::uint64_t, int>> edges;
-    int beeper = 0;
-    for (const PortWrite& w : machine.writes) {
-        const int now = (w.value >> 4) & 1;
-        if (now != beeper) edges.push_back({w.tstate, now});
-        beeper = now;
-    }
+    const std::vector<std::pair<std::uint64_t, int>> edges = beeperEdges(machine.writes);
     if (argc > 3) {
         std::ofstream out(argv[3]);
         for (const auto& [t, level] : edges) out << t << ' ' << level << '\n';

@@ -4,8 +4,6 @@
 // and every cell must be 137 or 138 T in turn, every pulse 12 S T wide at
 // the same place, and S the exact count of the channels high.
 //   slice_bodies_run BINARY
-#include <z80ex/z80ex.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,29 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "bare_z80.h"
+
 namespace {
 
 constexpr int origin = 0x8000, firstPage = 0x80, lastPage = 0x84, ring = 0x9000, program = 0x9300;
 constexpr int cells = 250;
-
-struct Machine {
-    std::array<std::uint8_t, 65536> memory{};
-    std::uint64_t elapsed = 0;
-    std::vector<std::pair<std::uint64_t, int>> writes;
-};
-
-Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* data) {
-    return static_cast<Machine*>(data)->memory[address];
-}
-void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* data) {
-    static_cast<Machine*>(data)->memory[address] = value;
-}
-Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xff; }
-void writePort(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE value, void* data) {
-    Machine& machine = *static_cast<Machine*>(data);
-    if ((port & 1) == 0) machine.writes.push_back({machine.elapsed + static_cast<std::uint64_t>(z80ex_op_tstate(cpu)), (value >> 4) & 1});
-}
-Z80EX_BYTE readInterruptVector(Z80EX_CONTEXT*, void*) { return 0xff; }
 
 }  // namespace
 
@@ -46,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: slice_bodies_run BINARY\n");
         return 2;
     }
-    Machine machine;
+    BareMachine machine;
     std::ifstream binary(argv[1], std::ios::binary);
     const std::vector<std::uint8_t> code((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
     std::copy(code.begin(), code.end(), machine.memory.begin() + origin);
@@ -58,8 +39,7 @@ int main(int argc, char** argv) {
         machine.memory[static_cast<std::size_t>(ring + k - 1)] =
             static_cast<std::uint8_t>(exact[static_cast<std::size_t>(k)] - exact[static_cast<std::size_t>(k - 1)]);
 
-    Z80EX_CONTEXT* cpu = z80ex_create(readMemory, &machine, writeMemory, &machine, readPort, &machine, writePort,
-                                      &machine, readInterruptVector, &machine);
+    Z80EX_CONTEXT* cpu = bareCpu(machine);
     z80ex_set_reg(cpu, regBC, 0x10fe);
     z80ex_set_reg(cpu, regDE, ring);
     z80ex_set_reg(cpu, regHL, firstPage * 256);
@@ -76,12 +56,7 @@ int main(int argc, char** argv) {
 
     int lengths = 0, wrong = 0;
     std::vector<long> centres;
-    std::vector<std::pair<std::uint64_t, int>> edges;
-    int level = 0;
-    for (const auto& write : machine.writes) {
-        if (write.second != level) edges.push_back(write);
-        level = write.second;
-    }
+    const std::vector<std::pair<std::uint64_t, int>> edges = beeperEdges(machine.writes);
     std::size_t e = 0;
     for (std::size_t k = 0; k < cells; ++k) {
         lengths += starts[k + 1] - starts[k] != (k % 2 == 0 ? 137u : 138u);
