@@ -440,14 +440,14 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     *tone = XmCell{};
                     endsAt[static_cast<std::size_t>(lane)] = HUGE_VAL;
                 };
+                // Any cell's instrument, a key-off's too, becomes the
+                // channel's, as in the passes that counted the sounds.
+                if (!isNote(cell[c].note) && cell[c].instrument != 0) last[c] = cell[c].instrument;
                 if (cell[c].note == keyOff) {
                     stopTone();
                     continue;
                 }
-                if (!isNote(cell[c].note)) {
-                    if (cell[c].instrument != 0) last[c] = cell[c].instrument;
-                    continue;
-                }
+                if (!isNote(cell[c].note)) continue;
                 const SoundChoice& sound = roleAt(last, c, cell[c]);
                 if (sound.role == Role::Silent) {
                     result.silentNotes.add(place);

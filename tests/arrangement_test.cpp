@@ -351,6 +351,19 @@ TEST(Arrangement, HeldTonesAndTheTrackersWayThroughTheSong) {
     EXPECT_EQ(ends.arrangement.sampleEnds, 2);
 }
 
+// A key-off's instrument becomes its channel's, as a tracker latches it:
+// the note after it, with no instrument, plays that one.
+TEST(Arrangement, AKeyOffsInstrumentIsTheNextNotes) {
+    const XmModule m = moduleOf(8, 4, {{0, 0, {49, 1}}, {1, 0, {xm::keyOff, 2}}, {2, 0, {49, 0}}},
+                                {instrumentOf(squareLoop()), instrumentOf(noise(0.15, 0))});
+    const Arranged out = arrange(m, {});
+    ASSERT_EQ(out.error, "");
+    const XmModule& a = out.arrangement.module;
+    EXPECT_EQ(cellAt(a, 0, 0, 0).note, 49);
+    EXPECT_EQ(cellAt(a, 0, 2, 0).note, 0);
+    EXPECT_EQ(cellAt(a, 0, 2, drumLane).note, drumKeyNotes[1]);
+}
+
 // --max-bytes drops repeats of patterns, from the end, keeping one play of
 // each; the song's size is what the converter's song data takes.
 TEST(Arrangement, MaxBytesDropsRepeatsOfPatterns) {
