@@ -10,6 +10,7 @@
 
 #include "arranger_messages.h"
 #include "edition_instruments.h"
+#include "melodic_lines.h"
 #include "note_table.h"
 #include "tracker_walk.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int longestPattern = 256;
 constexpr int orderSlots = 256;
-constexpr int lowestPlayedValue = 16;  // the player plays smaller values an octave or more lower
 constexpr std::uint8_t keyOff = xm::keyOff;
 
 // The drums in the order one wins a row over another: kick, snare, the
@@ -29,6 +29,10 @@ constexpr int drumRank[drumCount] = {0, 1, 7, 6, 2, 3, 4, 5};
 struct FlatRow {
     std::array<XmCell, toneChannels> lanes{};
     std::array<XmCell, toneChannels> held{};  // each lane's tone before the row: a note and its fine-tune
+    // The tone notes of the row and of held, as indices into the song's
+    // strikes, whose notes are placed once every line is known; -1 for none.
+    std::array<int, toneChannels> strike{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, toneChannels> heldStrike{-1, -1, -1, -1, -1, -1, -1, -1};
     int drum = -1;
     int speed = 0;
     int bpm = 0;
@@ -98,15 +102,6 @@ struct SoundKey {
 SoundKey soundOf(const std::vector<ModuleInstrument>& instruments, int instrument, int note) {
     if (instrument < 1 || instrument > static_cast<int>(instruments.size())) return {instrument, 0};
     return {instrument, instruments[static_cast<std::size_t>(instrument - 1)].sampleOfNote[static_cast<std::size_t>(note - 1)]};
-}
-
-// The note moved by octaves to where the player plays it at its pitch:
-// up from the silent lowest notes, down from those whose value is below 16.
-int placedNote(int note, const NoteValueTable& values) {
-    const auto value = [&values](int n) { return values[static_cast<std::size_t>(n - 1)]; };
-    while (value(note) == 0 && note + 12 <= xm::highestNote) note += 12;
-    while (value(note) != 0 && value(note) < lowestPlayedValue && note - 12 >= 1) note -= 12;
-    return note;
 }
 
 int channelOfList(const std::vector<int>& list, int channel) {
@@ -335,17 +330,21 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         choice.sample = key.sample;
         for (int n = 1; n <= xm::highestNote; ++n) {
             choice.notes += notes[static_cast<std::size_t>(n)];
+            choice.pitches += notes[static_cast<std::size_t>(n)] > 0;
             if (notes[static_cast<std::size_t>(n)] > notes[static_cast<std::size_t>(choice.note)]) choice.note = n;
         }
         const bool known = key.instrument >= 1 && key.instrument <= static_cast<int>(instruments.size()) &&
                            key.sample < static_cast<int>(instruments[static_cast<std::size_t>(key.instrument - 1)].samples.size());
         choice.missing = !known;
         if (known) {
-            choice.character = characterOf(
-                instruments[static_cast<std::size_t>(key.instrument - 1)].samples[static_cast<std::size_t>(key.sample)],
-                choice.note);
-            choice.role = roleOf(choice.character);
-            choice.drum = nearestDrum(choice.character);
+            const ModuleInstrument& instrument = instruments[static_cast<std::size_t>(key.instrument - 1)];
+            const ModuleSample& sample = instrument.samples[static_cast<std::size_t>(key.sample)];
+            choice.character = characterOf(sample, choice.note);
+            choice.pitch = pitchOffsetOf(sample);
+            const RoleDecision decision = decideRole(choice.character, choice.pitches, sample.name, instrument.name);
+            choice.role = decision.role;
+            choice.drum = decision.drum;
+            choice.reason = decision.reason;
         }
         if (std::find(options.tone.begin(), options.tone.end(), key.instrument) != options.tone.end())
             choice.role = Role::Tone, choice.given = true;
@@ -393,12 +392,22 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
 
     // The song as a tracker plays it, row by row, remade.
     const NoteValueTable values = buildNoteValueTable();
+    struct Strike {
+        int lane;
+        int pitch;  // the tracker's, as an XM note
+        bool afterRest;
+        Place place;
+    };
+    std::vector<Strike> strikes;
+    std::array<bool, toneChannels> resting;
+    resting.fill(true);
     const Roles roles = rolesOf(*options.edition);
     std::vector<FlatRow> rows;
     rows.reserve(walk.rows.size());
     {
         std::vector<int> last(channels, 0);
         std::array<XmCell, toneChannels> held{};
+        std::array<int, toneChannels> heldStrike = FlatRow{}.heldStrike;
         // When each lane's tone ends in a tracker: an unlooped sample runs
         // out; and the song's time at the row.
         std::array<double, toneChannels> endsAt{};
@@ -408,9 +417,11 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         const auto endTones = [&](FlatRow& row) {
             for (std::size_t lane = 0; lane < toneChannels; ++lane) {
                 ended[lane] = held[lane].note != 0 && endsAt[lane] <= now + 1e-9;
-                if (ended[lane]) held[lane] = XmCell{}, endsAt[lane] = HUGE_VAL;
+                if (ended[lane]) held[lane] = XmCell{}, heldStrike[lane] = -1, endsAt[lane] = HUGE_VAL;
+                resting[lane] = resting[lane] || ended[lane];
             }
             row.held = held;
+            row.heldStrike = heldStrike;
         };
         const auto stopEnded = [&](FlatRow& row) {
             for (std::size_t lane = 0; lane < toneChannels; ++lane)
@@ -438,6 +449,9 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     if (out == nullptr || tone->note == 0) return;
                     *out = XmCell{keyOff, 0, 0, 0, 0};
                     *tone = XmCell{};
+                    row.strike[static_cast<std::size_t>(lane)] = -1;
+                    heldStrike[static_cast<std::size_t>(lane)] = -1;
+                    resting[static_cast<std::size_t>(lane)] = true;
                     endsAt[static_cast<std::size_t>(lane)] = HUGE_VAL;
                 };
                 // Any cell's instrument, a key-off's too, becomes the
@@ -470,14 +484,12 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                 }
                 ++result.toneNotes;
                 if (out == nullptr) continue;
-                const int note = placedNote(cell[c].note, values);
-                if (note > cell[c].note) result.movedUp.add(place);
-                if (note < cell[c].note) {
-                    result.movedDown.add(place);
-                    const std::uint8_t value = values[static_cast<std::size_t>(cell[c].note - 1)];
-                    if (value >= 1 && value <= 9) ++result.misreadAvoided;
-                }
-                *out = XmCell{static_cast<std::uint8_t>(note), roles.tone, 0, 0, 0};
+                // The note is placed once its whole line is known.
+                const auto l = static_cast<std::size_t>(lane);
+                row.strike[l] = heldStrike[l] = static_cast<int>(strikes.size());
+                strikes.push_back({lane, cell[c].note + static_cast<int>(std::lround(sound.pitch)), resting[l], place});
+                resting[l] = false;
+                *out = XmCell{1, roles.tone, 0, 0, 0};
                 if (isFineTune(cell[c])) out->effectType = cell[c].effectType, out->effectParam = cell[c].effectParam;
                 *tone = *out;
                 const SampleCharacter& sample = sound.character;
@@ -503,6 +515,44 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     }
 
     if (rows.size() > mostRows) return tooLong(rows.size());
+
+    // Each kept channel's line moved by octaves to where the player plays it.
+    {
+        const PlayableNotes playable = playableNotes(*options.edition);
+        std::vector<int> placed(strikes.size(), 0);
+        for (int lane = 0; lane < toneChannels; ++lane) {
+            std::vector<LineNote> line;
+            std::vector<std::size_t> of;
+            for (std::size_t i = 0; i < strikes.size(); ++i)
+                if (strikes[i].lane == lane) line.push_back({strikes[i].pitch, strikes[i].afterRest}), of.push_back(i);
+            if (line.empty()) continue;
+            const PlacedLine moved = placeLine(line, playable);
+            result.linesMovedWhole += moved.movedWhole;
+            result.linesByPhrase += !moved.movedWhole;
+            result.phrasesMoved += moved.phrasesMoved;
+            result.intervals += moved.intervals;
+            result.intervalsChanged += moved.intervalsChanged;
+            for (std::size_t k = 0; k < line.size(); ++k) {
+                const Strike& strike = strikes[of[k]];
+                const int note = moved.notes[k];
+                placed[of[k]] = note;
+                if (moved.alone[k]) result.foldedAlone.add(strike.place);
+                if (note > line[k].pitch) result.movedUp.add(strike.place);
+                if (note < line[k].pitch) {
+                    result.movedDown.add(strike.place);
+                    const std::uint8_t value =
+                        line[k].pitch >= 1 && line[k].pitch <= xm::highestNote ? values[static_cast<std::size_t>(line[k].pitch - 1)] : 0;
+                    if (value >= 1 && value <= 9) ++result.misreadAvoided;
+                }
+            }
+        }
+        for (FlatRow& row : rows)
+            for (std::size_t lane = 0; lane < toneChannels; ++lane) {
+                if (row.strike[lane] >= 0) row.lanes[lane].note = static_cast<std::uint8_t>(placed[static_cast<std::size_t>(row.strike[lane])]);
+                if (row.heldStrike[lane] >= 0)
+                    row.held[lane].note = static_cast<std::uint8_t>(placed[static_cast<std::size_t>(row.heldStrike[lane])]);
+            }
+    }
 
     // The tempo as the module has it; at its mean where the song would not
     // fit in memory or in the order list, the patterns with the most cuts first.

@@ -16,7 +16,11 @@
 //   the song would not fit, a pattern's rows are split into rows of the
 //   ticks they share, or, where that does not fit either, it plays at
 //   its mean speed.
-// - Tone notes the player cannot play at their pitch move by octaves.
+// - Each tone note sounds at the pitch the tracker plays: its note, moved
+//   by the sample's relative note and fine-tune, or by its loop's pitch
+//   (pitchOffsetOf), rounded to a semitone.
+// - Where the player cannot play a channel's notes at their pitch, its
+//   line moves by whole octaves (melodic_lines.h).
 // - A tone that a tracker stops (a drum or a silent note in its channel,
 //   or the end of an unlooped sample) gets a key off; a tone held into a
 //   new pattern is struck again there, since every pattern starts silent.
@@ -63,8 +67,11 @@ struct SoundChoice {
     int sample;      // from 0
     long notes = 0;
     int note = 0;    // the note it plays most
+    int pitches = 0;  // the notes it plays
+    double pitch = 0;  // semitones it sounds above its notes' names (pitchOffsetOf)
     SampleCharacter character;
     Role role = Role::Silent;
+    RoleReason reason = RoleReason::Sound;
     int drum = 0;
     bool given = false;  // by --tone or --drum
     bool missing = false;  // the instrument or the sample is not in the module
@@ -102,7 +109,13 @@ struct Arrangement {
     long keyOffsAdded = 0;
     long sampleEnds = 0;  // key offs where a tracker's unlooped sample runs out
     long struckAgain = 0;
-    Tally movedUp, movedDown;
+    Tally movedUp, movedDown;  // against the tracker's pitch
+    long linesMovedWhole = 0;  // kept channels whose whole line one move fits
+    long linesByPhrase = 0;    // those moved phrase by phrase
+    long phrasesMoved = 0;
+    Tally foldedAlone;         // notes moved alone, where their phrase spans more than the player's range
+    long intervals = 0;        // between neighbouring tone notes of a kept channel
+    long intervalsChanged = 0;
     long misreadAvoided = 0;  // of the moved down, those edition B would write as 1 to 9
     int patternsCut = 0;      // original patterns cut where their speed changes
     int cuts = 0;

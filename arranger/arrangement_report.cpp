@@ -58,6 +58,8 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
                      drumNames[sound.drum]);
     else
         std::fprintf(out, "silent, dropped");
+    if (sound.role == Role::Tone && std::lround(sound.pitch) != 0)
+        std::fprintf(out, ", %+ld semitones", std::lround(sound.pitch));
     if (sound.given) {
         std::fprintf(out, " (as asked)\n");
         return;
@@ -66,6 +68,12 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
         std::fprintf(out, " (the sample holds no sound)\n");
         return;
     }
+    const char* why = sound.reason == RoleReason::Name          ? "by its name"
+                      : sound.reason == RoleReason::ManyPitches ? "by its many pitches"
+                      : sound.reason == RoleReason::OnePitch    ? "by its one pitch, unlooped"
+                      : sound.reason == RoleReason::Looped      ? "by its loop"
+                                                                : "by its sound";
+    std::fprintf(out, " %s, %d %s;", why, sound.pitches, sound.pitches == 1 ? "pitch" : "pitches");
     if (c.looped)
         std::fprintf(out, " (looped, %s %.2f, %.0f crossings a second)\n", c.periodic >= pitchedAbove ? "pitched" : "noisy",
                      c.periodic, 2 * c.brightness);
@@ -121,14 +129,20 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                      static_cast<unsigned>(mean.pattern), mean.speed, mean.bpm, mean.secondsLost);
     if (a.walkCut) std::fprintf(out, "  warning: the song was cut after %s rows\n", grouped(1L << 20).c_str());
 
-    std::fprintf(out, "\npitch: ");
-    if (a.movedUp.count + a.movedDown.count == 0) std::fprintf(out, "every tone note plays at its pitch\n");
-    else std::fprintf(out, "tone notes moved by octaves to where the player plays them at their pitch\n");
-    if (a.movedUp.count > 0)
-        std::fprintf(out, "  %ld up, from C-0 to G#-0, which are silent%s\n", a.movedUp.count, placesOf(a.movedUp).c_str());
-    if (a.movedDown.count > 0)
-        std::fprintf(out, "  %ld down, from G#-4 up, which the player plays lower%s\n", a.movedDown.count,
-                     placesOf(a.movedDown).c_str());
+    std::fprintf(out, "\npitch: each tone note at the tracker's pitch (its sample's relative note, fine-tune or loop); ");
+    if (a.movedUp.count + a.movedDown.count == 0) std::fprintf(out, "every one plays there\n");
+    else std::fprintf(out, "lines moved by octaves to where the player plays them at their pitch\n");
+    if (a.linesMovedWhole + a.linesByPhrase > 0)
+        std::fprintf(out, "  %ld %s moved whole or kept, %ld moved phrase by phrase (%ld %s moved)\n", a.linesMovedWhole,
+                     a.linesMovedWhole == 1 ? "channel's line" : "channels' lines", a.linesByPhrase, a.phrasesMoved,
+                     a.phrasesMoved == 1 ? "phrase" : "phrases");
+    if (a.movedUp.count > 0) std::fprintf(out, "  %ld notes up%s\n", a.movedUp.count, placesOf(a.movedUp).c_str());
+    if (a.movedDown.count > 0) std::fprintf(out, "  %ld notes down%s\n", a.movedDown.count, placesOf(a.movedDown).c_str());
+    if (a.foldedAlone.count > 0)
+        std::fprintf(out, "  %ld of them folded alone, where their phrase spans more than the player plays%s\n",
+                     a.foldedAlone.count, placesOf(a.foldedAlone).c_str());
+    std::fprintf(out, "  %s of %s melodic intervals changed\n", grouped(a.intervalsChanged).c_str(),
+                 grouped(a.intervals).c_str());
     if (a.misreadAvoided > 0)
         std::fprintf(out, "  %ld of them edition B would write as 1 to 9, which the player reads as the end or a drum\n",
                      a.misreadAvoided);

@@ -4,6 +4,7 @@
 set(arrangement_sources
   module_instruments.cpp
   sample_character.cpp
+  melodic_lines.cpp
   arrangement.cpp
   engine_check.cpp
   arrangement_report.cpp

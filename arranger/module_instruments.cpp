@@ -1,12 +1,23 @@
 #include "module_instruments.h"
 
+#include <algorithm>
+
 namespace {
 
 // Offsets in an instrument header, and in a sample header.
 constexpr std::uint64_t instrumentName = 4;
 constexpr std::uint64_t noteSampleMap = 33;
+constexpr std::uint64_t volumeEnvelope = 129;  // 12 points of a tick and a volume, words
+constexpr std::uint64_t volumePoints = 225;
+constexpr std::uint64_t volumeType = 233;
+constexpr std::uint64_t volumeFadeOut = 239;
+constexpr std::uint64_t envelopeFields = 241;
+constexpr std::size_t mostEnvelopePoints = 12;
+constexpr std::uint8_t envelopeOn = 0x01, envelopeSustain = 0x02, envelopeLoop = 0x04;
 constexpr std::uint64_t sampleLength = 0;
+constexpr std::uint64_t sampleLoopStart = 4;
 constexpr std::uint64_t sampleLoopLength = 8;
+constexpr std::uint64_t sampleVolume = 12;
 constexpr std::uint64_t sampleFineTune = 13;
 constexpr std::uint64_t sampleType = 14;
 constexpr std::uint64_t sampleRelativeNote = 16;
@@ -15,6 +26,7 @@ constexpr std::uint64_t sampleName = 18;
 constexpr std::uint8_t packedMark = 0xAD;  // ModPlug's packed 8-bit data: a table of 16 deltas, then a nibble a frame
 constexpr std::uint64_t packedTable = 16;
 constexpr std::uint8_t loopBits = 0x03;
+constexpr std::uint8_t pingPongLoop = 0x02;
 constexpr std::uint8_t sixteenBits = 0x10;
 constexpr std::size_t nameLength = 22;
 
@@ -38,6 +50,10 @@ std::uint64_t readSampleHeader(const ModuleImage& image, std::uint64_t offset, M
     sample.name = textAt(image, offset + sampleName);
     sample.frames = wide ? bytes / 2 : bytes;
     sample.looped = (type & loopBits) != 0 && longAt(image, offset + sampleLoopLength) != 0;
+    sample.pingPong = sample.looped && (type & loopBits) == pingPongLoop;
+    sample.loopStart = longAt(image, offset + sampleLoopStart) / (wide ? 2 : 1);
+    sample.loopFrames = longAt(image, offset + sampleLoopLength) / (wide ? 2 : 1);
+    sample.volume = std::min<int>(64, byteAt(image, offset + sampleVolume));
     sample.fineTune = static_cast<std::int8_t>(byteAt(image, offset + sampleFineTune));
     sample.relativeNote = static_cast<std::int8_t>(byteAt(image, offset + sampleRelativeNote));
     sample.packed = !wide && byteAt(image, offset + samplePacking) == packedMark;
@@ -90,6 +106,15 @@ std::vector<ModuleInstrument> readInstruments(const ModuleImage& image, const Mo
         instrument.name = textAt(image, offset + instrumentName);
         if (samples > 0 && headerLength >= noteSampleMap + 96)
             for (std::size_t n = 0; n < 96; ++n) instrument.sampleOfNote[n] = byteAt(image, offset + noteSampleMap + n);
+        if (samples > 0 && headerLength >= envelopeFields && (byteAt(image, offset + volumeType) & envelopeOn) != 0) {
+            const std::size_t points = std::min<std::size_t>(mostEnvelopePoints, byteAt(image, offset + volumePoints));
+            for (std::size_t p = 0; p < points; ++p)
+                instrument.envelope.push_back({wordAt(image, offset + volumeEnvelope + 4 * p),
+                                               std::min<int>(64, wordAt(image, offset + volumeEnvelope + 4 * p + 2))});
+            instrument.sustained = (byteAt(image, offset + volumeType) & envelopeSustain) != 0;
+            instrument.envelopeLoops = (byteAt(image, offset + volumeType) & envelopeLoop) != 0;
+            instrument.fadeOut = wordAt(image, offset + volumeFadeOut);
+        }
         std::uint64_t at = offset + headerLength;
         std::vector<std::uint64_t> lengths;
         for (int s = 0; s < samples && at + xm::sampleHeaderSize <= image.size; ++s, at += xm::sampleHeaderSize) {

@@ -5,6 +5,8 @@
 // and a drum the nearest of the player's eight.
 #pragma once
 
+#include <string>
+
 #include "module_instruments.h"
 
 struct SampleCharacter {
@@ -29,3 +31,36 @@ Role roleOf(const SampleCharacter& character);
 // The player's drum nearest the sound, 0 to 7 in the player's order: kick,
 // snare, closed hat, open hat, low tom, mid tom, high tom, crash.
 int nearestDrum(const SampleCharacter& character);
+
+// The semitones a note of the sample sounds above its name as a tracker
+// plays it: its relative note and fine-tune; for a short loop, which holds
+// the sound once the attack is over, the pitch of the loop's cycles
+// instead, taken within half an octave of the relative note.
+double pitchOffsetOf(const ModuleSample& sample);
+
+// The player's drum named in a sample's or instrument's name ("kick",
+// "snare", "hat" ...), drumCount for a drum of no kind ("perc", "drum"),
+// -1 for none; and whether a name says tone ("bass",
+// "lead", "pad" ...).
+int drumOfName(const std::string& name);
+bool toneOfName(const std::string& name);
+
+// How a sound's role was decided, as the report says it.
+enum class RoleReason { Sound, Name, ManyPitches, OnePitch, Looped };
+
+struct RoleDecision {
+    Role role;
+    int drum;  // 0 to 7 for a drum
+    RoleReason reason;
+};
+
+// An instrument that plays this many pitches of a sample or more plays a
+// tone with it.
+constexpr int manyPitches = 4;
+
+// The role from what the notes do as well as from the sound: a name that
+// says a drum, for a sample played at one or two pitches; many pitches of
+// a pitched or looped sound, or a name that says tone; a loop; one pitch of a short unlooped sample
+// (a hit); and else the sound (roleOf).
+RoleDecision decideRole(const SampleCharacter& character, int pitches, const std::string& sampleName,
+                        const std::string& instrumentName);
