@@ -12,6 +12,7 @@
 #include "edition_instruments.h"
 #include "melodic_lines.h"
 #include "note_table.h"
+#include "tempo.h"
 #include "tracker_walk.h"
 
 namespace {
@@ -50,15 +51,48 @@ struct Piece {
 
 double rowSeconds(int speed, int bpm) { return bpm > 0 ? speed * 2.5 / bpm : 0; }
 
-// The speed and BPM a module can hold (1 to 31, 32 to 255) whose rows are
-// nearest seconds long.
-std::pair<int, int> nearestTempo(double seconds) {
+// The row steps the converter's tempo word gives a speed and BPM.
+int wordSteps(int speed, int bpm) { return computeTempoWord({speed, bpm}).value - 256; }
+
+// The speed and BPM a module can hold (1 to 31, 32 to 255) whose tempo
+// word, as the converter rounds it, is nearest to rows seconds long; of
+// equals, the one of the speed asked for, then the nearest BPM to it.
+// The ticks after a strike where a volume envelope that neither holds at
+// a sustain point nor loops falls to nothing (at most 1 of 64).
+double fadeTicks(const ModuleInstrument& instrument) {
+    constexpr int nothing = 1;
+    const std::vector<EnvelopePoint>& points = instrument.envelope;
+    if (points.empty() || instrument.sustained || instrument.envelopeLoops) return HUGE_VAL;
+    if (points.front().volume <= nothing) return 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const EnvelopePoint& a = points[i - 1];
+        const EnvelopePoint& b = points[i];
+        if (b.volume > nothing) continue;
+        if (b.tick <= a.tick) return b.tick;
+        return a.tick + static_cast<double>(b.tick - a.tick) * (a.volume - nothing) / (a.volume - b.volume);
+    }
+    return HUGE_VAL;
+}
+
+// The tick of a row at which a cell silences its channel's tone: C00, a
+// volume column of 0, or ECx at tick x; -1 where it does not.
+int silencedAt(const PatternCell& cell) {
+    constexpr std::uint8_t setVolume = 0x0C, noteCut = 0x0C, zeroVolume = 0x10;
+    if (cell.effectType == setVolume && cell.effectParam == 0) return 0;
+    if (cell.volume == zeroVolume) return 0;
+    if (cell.effectType == xm::extendedCommand && (cell.effectParam >> 4) == noteCut) return cell.effectParam & 0x0F;
+    return -1;
+}
+
+std::pair<int, int> nearestTempo(double seconds, int speed = 0, int bpm = 0) {
+    const double target = seconds * 1000.0 * rowStepsPerMillisecond;
     std::pair<int, int> best{6, 125};
-    double error = 1e30;
-    for (int speed = 1; speed < xm::firstBpm; ++speed)
-        for (int bpm = xm::firstBpm; bpm <= 255; ++bpm) {
-            const double off = std::fabs(rowSeconds(speed, bpm) - seconds);
-            if (off < error - 1e-12) error = off, best = {speed, bpm};
+    std::array<double, 3> error{1e30, 1e30, 1e30};
+    for (int s = 1; s < xm::firstBpm; ++s)
+        for (int b = xm::firstBpm; b <= 255; ++b) {
+            const std::array<double, 3> off{std::fabs(wordSteps(s, b) - target), s == speed ? 0.0 : 1.0,
+                                            std::fabs(b - bpm)};
+            if (off[0] < error[0] - 1e-9 || (off[0] < error[0] + 1e-9 && off < error)) error = off, best = {s, b};
         }
     return best;
 }
@@ -147,7 +181,10 @@ std::vector<Piece> cutPieces(const std::vector<FlatRow>& rows, const TrackerWalk
             std::pair<int, int> tempo = spanTempo;
             if (!mean) {
                 tempo = {rows[first].speed, rows[first].bpm};
-                if (!holdable(tempo.first, tempo.second)) tempo = nearestTempo(rowSeconds(tempo.first, tempo.second));
+                const double seconds = rowSeconds(tempo.first, tempo.second);
+                const double steps = seconds * 1000.0 * rowStepsPerMillisecond;
+                if (!holdable(tempo.first, tempo.second) || std::fabs(wordSteps(tempo.first, tempo.second) - steps) > 0.5)
+                    tempo = nearestTempo(seconds, tempo.first, tempo.second);
             }
             pieces.push_back({first, r, tempo.first, tempo.second});
             first = r;
@@ -345,6 +382,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             choice.role = decision.role;
             choice.drum = decision.drum;
             choice.reason = decision.reason;
+            choice.fadesAfter = fadeTicks(instrument);
         }
         if (std::find(options.tone.begin(), options.tone.end(), key.instrument) != options.tone.end())
             choice.role = Role::Tone, choice.given = true;
@@ -461,10 +499,22 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     stopTone();
                     continue;
                 }
-                if (!isNote(cell[c].note)) continue;
+                const int silenced = silencedAt(cell[c]);
+                const double tick = played.bpm > 0 ? 2.5 / played.bpm : 0;
+                if (!isNote(cell[c].note)) {
+                    if (silenced == 0 && out != nullptr && tone->note != 0) {
+                        stopTone();
+                        ++result.volumeEnds;
+                    } else if (silenced > 0 && silenced < played.speed && out != nullptr && tone->note != 0) {
+                        endsAt[static_cast<std::size_t>(lane)] =
+                            std::min(endsAt[static_cast<std::size_t>(lane)], now + silenced * tick);
+                    }
+                    continue;
+                }
                 const SoundChoice& sound = roleAt(last, c, cell[c]);
-                if (sound.role == Role::Silent) {
-                    result.silentNotes.add(place);
+                if (sound.role == Role::Silent || (silenced == 0 && sound.role == Role::Tone)) {
+                    if (sound.role == Role::Silent) result.silentNotes.add(place);
+                    else ++result.volumeEnds;
                     stopTone();
                     if (out != nullptr && out->note == keyOff) ++result.keyOffsAdded;
                     continue;
@@ -493,9 +543,12 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                 if (isFineTune(cell[c])) out->effectType = cell[c].effectType, out->effectParam = cell[c].effectParam;
                 *tone = *out;
                 const SampleCharacter& sample = sound.character;
-                endsAt[static_cast<std::size_t>(lane)] =
-                    sample.looped || sound.missing ? HUGE_VAL
-                                                   : now + sample.seconds * std::pow(2.0, (sound.note - cell[c].note) / 12.0);
+                double ends = sample.looped || sound.missing
+                                  ? HUGE_VAL
+                                  : now + sample.seconds * std::pow(2.0, (sound.note - cell[c].note) / 12.0);
+                if (sound.fadesAfter < HUGE_VAL) ends = std::min(ends, now + sound.fadesAfter * tick);
+                if (silenced > 0 && silenced < played.speed) ends = std::min(ends, now + silenced * tick);
+                endsAt[l] = ends;
             }
             stopEnded(row);
             rows.push_back(row);
@@ -553,6 +606,18 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     row.held[lane].note = static_cast<std::uint8_t>(placed[static_cast<std::size_t>(row.heldStrike[lane])]);
             }
     }
+    // A note struck again at the value it holds: the engine would hold it
+    // on, so a key off in the row before, where that row is free, gives it
+    // a rest to be heard again after.
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        for (std::size_t lane = 0; lane < toneChannels; ++lane) {
+            const XmCell& note = rows[r].lanes[lane];
+            XmCell& before = rows[r - 1].lanes[lane];
+            if (rows[r].strike[lane] < 0 || rows[r].held[lane].note != note.note || before.note != 0) continue;
+            before = XmCell{keyOff, 0, 0, 0, 0};
+            rows[r].held[lane] = XmCell{};
+            ++result.repeatsRested;
+        }
 
     // The tempo as the module has it; at its mean where the song would not
     // fit in memory or in the order list, the patterns with the most cuts first.

@@ -26,6 +26,7 @@
 //   new pattern is struck again there, since every pattern starts silent.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,7 @@ struct SoundChoice {
     Role role = Role::Silent;
     RoleReason reason = RoleReason::Sound;
     int drum = 0;
+    double fadesAfter = HUGE_VAL;  // ticks after its strike where its volume envelope falls to nothing
     bool given = false;  // by --tone or --drum
     bool missing = false;  // the instrument or the sample is not in the module
 };
@@ -107,8 +109,10 @@ struct Arrangement {
     Tally drumsDropped;   // drum notes on a row that had another
     Tally silentNotes;    // notes of an instrument or sample that sounds nothing
     long keyOffsAdded = 0;
-    long sampleEnds = 0;  // key offs where a tracker's unlooped sample runs out
+    long sampleEnds = 0;  // key offs where a tracker's unlooped sample runs out or its envelope fades out
+    long volumeEnds = 0;  // key offs where C00, a volume column of 0 or ECx silences a tone
     long struckAgain = 0;
+    long repeatsRested = 0;  // notes struck again at the value they hold, given a rest of a row before
     Tally movedUp, movedDown;  // against the tracker's pitch
     long linesMovedWhole = 0;  // kept channels whose whole line one move fits
     long linesByPhrase = 0;    // those moved phrase by phrase

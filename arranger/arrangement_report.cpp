@@ -109,7 +109,13 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     if (a.keyOffsAdded > 0)
         std::fprintf(out, "  %ld key offs where a drum or a silent note stops a tone\n", a.keyOffsAdded);
     if (a.sampleEnds > 0)
-        std::fprintf(out, "  %ld key offs where a tracker's unlooped sample runs out\n", a.sampleEnds);
+        std::fprintf(out, "  %ld key offs where a tracker's unlooped sample runs out or its volume envelope fades out\n",
+                     a.sampleEnds);
+    if (a.volumeEnds > 0)
+        std::fprintf(out, "  %ld tone notes ended or left out where C00, a volume column of 0 or ECx silences them\n",
+                     a.volumeEnds);
+    if (a.repeatsRested > 0)
+        std::fprintf(out, "  %ld repeated notes given a row's rest before them, to be heard again\n", a.repeatsRested);
     if (a.struckAgain > 0)
         std::fprintf(out, "  %ld held tones struck again where a pattern starts, which starts silent\n", a.struckAgain);
 

@@ -7,7 +7,9 @@ module:
   matches the arranged render's pitch classes to the tracker's; 0 keeps
   the key.
 - onsets: the share of the tracker render's onsets that the arranged
-  render has within 50 ms (recall), found by spectral flux in both.
+  render has within 50 ms (recall), and the share of the arranged
+  render's that the tracker's has (precision), found by spectral flux in
+  both.
 - strikes: the arranged module's note strikes (a lane's new value or a
   drum) against the tracker's note strikes (the report's tone and drum
   notes).
@@ -188,7 +190,8 @@ def main():
                        capture_output=True, check=True)
         tracker, played = read_wav(tracker_wav), read_wav(arranged_wav)
         shift = best_shift(chroma(tracker), chroma(played))
-        onset_recall = recall(onsets(tracker), onsets(played))
+        heard, found = onsets(tracker), onsets(played)
+        onset_recall, onset_precision = recall(heard, found), recall(found, heard)
         notes = re.search(r"([\d,]+) tone notes, ([\d,]+) drum notes", text)
         tracker_strikes = sum(int(n.replace(",", "")) for n in notes.groups()) if notes else 0
         strikes = arranged_strikes(arranged)
@@ -197,7 +200,8 @@ def main():
         play = re.search(r"play time: (\S+) as a tracker plays it.* (\S+) after", text)
         print(f"{os.path.basename(module)} ({edition}): key {shift:+d}, intervals changed "
               f"{intervals.group(1) + '/' + intervals.group(2) if intervals else '?'}, strikes {strikes}/{tracker_strikes} "
-              f"({100.0 * strikes / max(tracker_strikes, 1):.0f}%), onset recall {onset_recall:.2f}, "
+              f"({100.0 * strikes / max(tracker_strikes, 1):.0f}%), onsets {len(heard)}/{len(found)} recall {onset_recall:.2f} "
+              f"precision {onset_precision:.2f}, "
               f"song data {data.group(1) if data else '?'}, play time {play.group(1) if play else '?'} -> "
               f"{play.group(2) if play else '?'}")
         return 0
