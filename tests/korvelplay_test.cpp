@@ -540,6 +540,16 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
     }
     writeFile(dir.file("big.asm"), big);
     const int bigMiB = static_cast<int>(big.size() >> 20) + 1;
+    // A header that declares 65,535 channels: with no patterns (336 bytes),
+    // and with one pattern of a row that holds them all.
+    XmModule wide;
+    wide.channels = 65535;
+    wide.patterns = {};
+    writeFile(dir.file("wide.xm"), writeXmModule(wide));
+    XmPattern row;
+    row.rows = 1;
+    wide.patterns = {row};
+    writeFile(dir.file("wide_row.xm"), writeXmModule(wide));
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -554,6 +564,8 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
         {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 16},
         {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 16},
         {"20 MB of song source, the report", {"big.asm", "--no-audio"}, 0, nullptr, bigMiB},
+        {"65,535 channels declared, no patterns", {"wide.xm", "--edition", "a", "--no-audio"}, 0, nullptr, 0},
+        {"65,535 channels in a row", {"wide_row.xm", "--edition", "a", "--no-audio"}, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
