@@ -18,6 +18,8 @@ constexpr const char* manyChannels = "the module has %ld channels, and a tracker
 constexpr const char* noSuchInstrument = "%s %ld: the module has %ld instruments";
 constexpr const char* noSuchChannel = "--channels %ld: the module has %ld channels";
 constexpr const char* longOrder = "the song plays %ld patterns in turn, more than the %ld positions of an order list";
+constexpr const char* endlessLoops =
+    "the song's loops and jumps play on past the %ld rows walked, more than the %ld rows an order list holds";
 }  // namespace arrangerMessage
 
 constexpr const char* const arrangerMessages[] = {
@@ -32,4 +34,5 @@ constexpr const char* const arrangementRefusals[] = {
     arrangerMessage::noSuchInstrument,
     arrangerMessage::noSuchChannel,
     arrangerMessage::longOrder,
+    arrangerMessage::endlessLoops,
 };
