@@ -41,28 +41,9 @@ constexpr std::size_t rowBatch = 1024;
 
 // A channel's pattern loop: the row an E60 set, and the repeats left.
 struct LoopState {
-    std::uint16_t channel;
-    int start;
-    int count;
+    int start = 0;
+    int count = 0;
 };
-
-// The loops of the channels with an E6x, with where each is kept by
-// channel, up to the highest such channel.
-struct Loops {
-    std::vector<LoopState> held;
-    std::vector<std::int32_t> at;  // by channel: the index in held, -1 for none
-
-    // The channel's loop, added at start 0 and count 0 when it has none.
-    LoopState& of(std::uint16_t channel) {
-        if (channel >= at.size()) at.resize(std::size_t{channel} + 1, -1);
-        if (at[channel] < 0) {
-            at[channel] = static_cast<std::int32_t>(held.size());
-            held.push_back({channel, 0, 0});
-        }
-        return held[static_cast<std::size_t>(at[channel])];
-    }
-};
-
 
 // An effect that moves the tracker, B, D or E6x, with the channel it is in.
 struct MoveEffect {
@@ -143,8 +124,8 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
     if (tempo.speed == 0) tempo.speed = speedForNone;
     if (tempo.bpm == 0) tempo.bpm = bpmForNone;
     // Each channel's loop start and count, kept across order positions as
-    // FastTracker 2 keeps them; only channels with an E6x are held.
-    Loops loops;
+    // FastTracker 2 keeps them; held up to the highest channel with an E6x.
+    std::vector<LoopState> loops;
     int loopsUnderWay = 0;  // the channels whose count is above 0
     std::vector<PatternFlow> flows(layout.patterns.size());
     std::vector<MoveEffect> scratch;
@@ -209,7 +190,8 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
             }
             if (move->type != xm::extendedCommand) continue;
             const int value = move->param & 0x0F;
-            LoopState& loop = loops.of(move->channel);
+            if (move->channel >= loops.size()) loops.resize(std::size_t{move->channel} + 1);
+            LoopState& loop = loops[move->channel];
             if (value == 0) {
                 loop.start = row;
                 continue;
