@@ -337,8 +337,11 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     result.walkCut = !walk.complete;
     result.trackerSeconds = trackerSeconds(walk);
     // No order list holds more than 256 patterns of 256 rows; a longer
-    // pass (loops can make one) is refused before the work of fitting it.
+    // pass (loops can make one) is refused before the work of fitting it,
+    // and a pass cut at the walk's limit by what was walked.
     const std::size_t mostRows = static_cast<std::size_t>(orderSlots) * longestPattern;
+    if (!walk.complete)
+        return errorText(arrangerMessage::endlessLoops, static_cast<long>(walk.rows.size()), static_cast<long>(mostRows));
     const auto tooLong = [](std::size_t rowCount) {
         return errorText(arrangerMessage::longOrder, static_cast<long>((rowCount + longestPattern - 1) / longestPattern),
                          orderSlots);

@@ -20,6 +20,8 @@ constexpr const char* noSuchChannel = "--channels %ld: the module has %ld channe
 constexpr const char* maxBytesUnmet =
     "--max-bytes %ld cannot be met: with every repeat of a pattern dropped, the song data takes %ld bytes, %ld over it";
 constexpr const char* longOrder = "the song plays %ld patterns in turn, more than the %ld positions of an order list";
+constexpr const char* endlessLoops =
+    "the song's loops and jumps play on past the %ld rows walked, more than the %ld rows an order list holds";
 }  // namespace arrangerMessage
 
 constexpr const char* const arrangerMessages[] = {
@@ -35,4 +37,5 @@ constexpr const char* const arrangementRefusals[] = {
     arrangerMessage::noSuchChannel,
     arrangerMessage::longOrder,
     arrangerMessage::maxBytesUnmet,
+    arrangerMessage::endlessLoops,
 };

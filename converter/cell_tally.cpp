@@ -16,6 +16,19 @@ constexpr std::size_t cellReadings = 16;  // room for every role index plus note
 constexpr std::size_t otherInstrumentNotes = 256;
 constexpr std::size_t withoutNote = 512;
 
+constexpr std::size_t effectLanes = 8;  // a power of two
+
+// The channels whose cells a pattern's data can reach, eight at least: a
+// cell takes a byte at least, so no row holds more cells than its pattern
+// has bytes, whatever channel count the header declares. The counts kept
+// by channel follow this, so that their memory follows the cells present.
+std::size_t channelsReached(const ModuleLayout& layout) {
+    std::uint64_t most = 0;
+    for (const PatternLocation& location : layout.patterns) most = std::max(most, location.dataEnd - location.dataOffset);
+    const auto declared = static_cast<std::uint64_t>(layout.header.channelCount);
+    return static_cast<std::size_t>(std::max<std::uint64_t>(std::min(declared, most), toneChannels));
+}
+
 // The counts while the cells pass, added into the tally at the end: plain
 // histograms, which a cell adds one to without a test, and marks, which it
 // stores without reading.
@@ -24,9 +37,10 @@ struct CellCounts {
     // its kinds; at most every row of every pattern, 65,535 times 65,535,
     // which 32 bits hold.
     std::vector<std::uint32_t> cells;
-    // By channel, then by effect type: the cells with an effect. A cell
-    // adds to its channel's, so that the next cell, in the next channel,
-    // need not wait for its store when both have the same effect.
+    // By lane (the channel's number modulo effectLanes), then by effect
+    // type: the cells with an effect. A cell adds to its lane's, so that
+    // the next cell, in the next channel, need not wait for its store when
+    // both have the same effect.
     std::vector<std::uint32_t> effects;
     std::array<bool, xm::highestNote + 1> toneNotesUsed{};  // and 0, for every other cell
     std::array<bool, withoutNote + 1> noteSeen{};  // by drum note, then by instrument of another note
@@ -101,7 +115,7 @@ void countRow(CellCounts& counts, PatternReadings& readings, const CellRules& ru
         }
         noteSeen[noteKind == 0 ? withoutNote : role == drumRole ? cell.note : otherInstrumentNotes + cell.instrument] = true;
         volumes += cell.volume != 0;
-        effects[c * 256 + cell.effectType] += (cell.effectType | cell.effectParam) != 0;
+        effects[(c & (effectLanes - 1)) * 256 + cell.effectType] += (cell.effectType | cell.effectParam) != 0;
     }
     offsetIn = offset;
     counts.keptFineTunes += keptFineTunes;
@@ -164,12 +178,13 @@ void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const Modul
                          PatternShare& share) {
     const int channelCount = layout.header.channelCount;
     // The first row pass reads eight channels, whatever the count.
-    const auto channels = static_cast<std::size_t>(std::max(channelCount, toneChannels));
+    const std::uint64_t rowBytes =
+        static_cast<std::uint64_t>(std::max(channelCount, toneChannels)) * xm::longestCell;  // the most a row's cells take
+    const std::size_t channels = channelsReached(layout);
     CellCounts counts;
     counts.cells.assign(channels * cellReadings, 0);
-    counts.effects.assign(channels * 256, 0);
+    counts.effects.assign(effectLanes * 256, 0);
     tally.kindsOfPattern.assign(layout.patterns.size(), 0);
-    const std::uint64_t rowBytes = channels * xm::longestCell;  // the most a row's cells take
     for (std::size_t p; (p = share.next.fetch_add(1, std::memory_order_relaxed)) < layout.patterns.size();) {
         const PatternLocation& location = layout.patterns[p];
         const std::uint64_t end = location.dataEnd;
@@ -210,9 +225,9 @@ void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const Modul
     }
     // The conversion reads every tempo effect and the fine-tunes of sounding
     // tone notes; it drops every other effect.
-    for (std::size_t c = 0; c < channels; ++c)
+    for (std::size_t lane = 0; lane < effectLanes; ++lane)
         for (std::size_t type = 0; type < 256; ++type)
-            if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += static_cast<long>(counts.effects[c * 256 + type]);
+            if (type != xm::setSpeedOrBpm) tally.droppedEffects[type] += static_cast<long>(counts.effects[lane * 256 + type]);
     tally.droppedEffects[xm::extendedCommand] -= counts.keptFineTunes;
     for (std::size_t note = 1; note < counts.toneNotesUsed.size(); ++note)
         tally.toneNotesUsed[note] = counts.toneNotesUsed[note];

@@ -30,8 +30,10 @@ struct CellTally {
     // Where the findings are, for the checks' fixes to name.
     std::array<bool, 256> ignoredInstruments{};  // by instrument: had a note the edition neither plays nor drums
     std::array<bool, 256> offKeyDrumNotes{};     // by note: the drum instrument had it off the drum keys
-    std::vector<bool> lateToneChannels;          // by channel: had a tone note past the eighth
-    std::vector<long> lateNonDrumNotes;          // by channel: its notes that play no drum, past the eighth
+    // By channel, as far as a pattern's data reaches (a cell takes a byte
+    // at least), not as far as the header's channel count.
+    std::vector<bool> lateToneChannels;          // had a tone note past the eighth
+    std::vector<long> lateNonDrumNotes;          // its notes that play no drum, past the eighth
     std::vector<std::uint8_t> kindsOfPattern;    // by pattern: the kinds found in it, one bit per CellFinding
 };
 

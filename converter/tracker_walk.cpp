@@ -9,7 +9,10 @@ constexpr std::uint8_t positionJump = 0x0B;
 constexpr std::uint8_t patternBreak = 0x0D;
 constexpr std::uint8_t patternLoop = 0x6;   // the high nibble of an extended command
 constexpr std::uint8_t patternDelay = 0xE;  // likewise
-constexpr int missingPatternRows = 64;
+constexpr int missingPatternRows = 64;  // and the rows of a pattern that declares none, as FastTracker 2 plays it
+// What a tracker plays for a header's speed or BPM of 0.
+constexpr std::int32_t speedForNone = 6;
+constexpr std::int32_t bpmForNone = 125;
 
 // Where the tracker goes after the row: the position it leaves from (a
 // jump sets the one before its target), the row it enters at, and whether
@@ -28,14 +31,19 @@ int breakRow(std::uint8_t param) { return (param >> 4) * 10 + (param & 0x0F); }
 
 int rowsOfPattern(const ModuleLayout& layout, int pattern) {
     if (pattern >= static_cast<int>(layout.patterns.size())) return missingPatternRows;
-    // A pattern without rows plays one, silent, as the player plays it.
     const int rows = layout.patterns[static_cast<std::size_t>(pattern)].rowCount;
-    return rows > 0 ? rows : 1;
+    return rows > 0 ? rows : missingPatternRows;
 }
 
 namespace {
 
 constexpr std::size_t rowBatch = 1024;
+
+// A channel's pattern loop: the row an E60 set, and the repeats left.
+struct LoopState {
+    int start = 0;
+    int count = 0;
+};
 
 // An effect that moves the tracker, B, D or E6x, with the channel it is in.
 struct MoveEffect {
@@ -46,7 +54,8 @@ struct MoveEffect {
 
 // What a row's effects do as the walk reads them: the speed and the BPM it
 // sets (the last of each, F00 aside; -1 for none), its pattern delay (the
-// first EEx with x above 0) and its moves, in channel order.
+// last EEx in channel order, so that a later EE0 cancels an earlier one)
+// and its moves, in channel order.
 struct RowFlow {
     std::int16_t speed;
     std::int16_t bpm;
@@ -89,7 +98,7 @@ void readFlow(const ModuleImage& image, const ModuleLayout& layout, int pattern,
             const bool ignored = type == xm::setSpeedOrBpm && cell.effectParam == 0;
             change.slot[ignored ? NoTempo : tempoSlotOf(cell)] = cell.effectParam;
             const bool extended = type == xm::extendedCommand;
-            delay = delay != 0 || !(extended && command == patternDelay) ? delay : value;
+            delay = extended && command == patternDelay ? value : delay;
             scratch[kept] = {static_cast<std::uint16_t>(c), cell.effectType, cell.effectParam};
             kept += (type == positionJump) | (type == patternBreak) | (extended & (command == patternLoop));
         }
@@ -112,14 +121,17 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
     TrackerPassEnd end{true, 0, 0};
     std::size_t rowCount = 0;
     TempoState tempo = initialTempo(header);
-    const auto channels = static_cast<std::size_t>(header.channelCount);
-    std::vector<int> loopStart(channels, 0), loopCount(channels, 0);
-    int loopsUnderWay = 0;
-    std::vector<std::size_t> looping;  // the channels whose loop state is set
+    if (tempo.speed == 0) tempo.speed = speedForNone;
+    if (tempo.bpm == 0) tempo.bpm = bpmForNone;
+    // Each channel's loop start and count, kept across order positions as
+    // FastTracker 2 keeps them; held up to the highest channel with an E6x.
+    std::vector<LoopState> loops;
+    int loopsUnderWay = 0;  // the channels whose count is above 0
     std::vector<PatternFlow> flows(layout.patterns.size());
     std::vector<MoveEffect> scratch;
     // The rows of each position played with no pattern loop under way:
-    // coming back to one ends the pass.
+    // coming back to one ends the pass, whatever the loop starts are then,
+    // as module players end it.
     std::vector<std::vector<bool>> seenAt(static_cast<std::size_t>(header.songLength));
     // The rows go to played a batch at a time.
     std::vector<TrackerRow> batch(rowBatch);
@@ -167,7 +179,6 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
             movesEnd = flow->moves.data() + effects.movesEnd;
         }
         for (; move != movesEnd; ++move) {
-            const std::size_t c = move->channel;
             if (move->type == positionJump) {
                 next.position = move->param - 1;
                 next.row = 0;
@@ -179,18 +190,19 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
             }
             if (move->type != xm::extendedCommand) continue;
             const int value = move->param & 0x0F;
-            if (loopStart[c] == 0 && loopCount[c] == 0) looping.push_back(c);
+            if (move->channel >= loops.size()) loops.resize(std::size_t{move->channel} + 1);
+            LoopState& loop = loops[move->channel];
             if (value == 0) {
-                loopStart[c] = row;
+                loop.start = row;
                 continue;
             }
-            if (loopCount[c] == 0) {
-                loopCount[c] = value, ++loopsUnderWay;
-            } else if (--loopCount[c] == 0) {
+            if (loop.count == 0) {
+                loop.count = value, ++loopsUnderWay;
+            } else if (--loop.count == 0) {
                 --loopsUnderWay;
                 continue;
             }
-            next.row = loopStart[c];
+            next.row = loop.start;
             next.loopBack = true;
         }
         // Field by field: a row built whole and copied in stalls on its
@@ -211,7 +223,6 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
         // As FastTracker 2 moves on: a loop goes back within the pattern;
         // leaving the pattern, by its end, a break or a jump, enters the
         // next at the row a break or the last loop named, once.
-        const int was = position;
         ++row;
         if (next.loopBack) row = next.row, next.loopBack = false;
         if (row >= rows || next.leave) {
@@ -220,11 +231,6 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
             next = NextPlace{};
         }
         next.position = position;
-        if (position != was) {
-            for (const std::size_t c : looping) loopStart[c] = 0, loopCount[c] = 0;
-            looping.clear();
-            loopsUnderWay = 0;
-        }
     }
     if (batched > 0) played(batch.data(), batched);
     end.position = position;

@@ -2,8 +2,9 @@
 // first position, each row with the speed and BPM in force there, and the
 // effects that move a tracker through the song: pattern break (Dxx),
 // position jump (Bxx), pattern loop (E6x) and pattern delay (EEx). The
-// pass ends where the song comes back to a row it has played. F00 changes
-// nothing, as in FastTracker 2.
+// pass ends where the song comes back to a row it has played. As in
+// FastTracker 2, F00 changes nothing, a header's speed 0 plays as 6 and
+// its BPM 0 as 125, and a pattern of 0 rows plays 64.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,6 @@ inline double trackerRowSeconds(const TrackerRow& row) {
 
 double trackerSeconds(const TrackerWalk& walk);
 
-// The rows of the pattern at a position: its row count, 1 for a pattern
-// without rows, 64 for a missing pattern.
+// The rows of the pattern at a position: its row count, 64 for a pattern
+// without rows or a missing one.
 int rowsOfPattern(const ModuleLayout& layout, int pattern);

@@ -320,9 +320,11 @@ ModuleLint lintModule(const LintInput& input) {
         time.count = 1;
         time.shown = (timing.complete ? "" : "more than ") + formatDuration(std::llround(tracker * timeUnitsPerSecond)) +
                      " against " + formatDuration(std::llround(engine * timeUnitsPerSecond));
-        time.fix = "the engine plays every row of every pattern once, in order, at one tempo a pattern: write out the "
-                   "rows that breaks, jumps, loops and delays (D, B, E6x, EEx) play, and keep one speed a pattern" +
-                   std::string(orRunArranger) + ", which does both";
+        time.fix = "the engine plays every row of every pattern once, in order, at one tempo a pattern, and F00 or a "
+                   "header speed of 0 as its fastest rows: write out the rows that breaks, jumps, loops and delays (D, B, "
+                   "E6x, EEx) play, give each F00 and a header speed of 0 the speed meant (a tracker ignores F00 and plays "
+                   "speed 0 as 6), and keep one speed a pattern" +
+                   std::string(orRunArranger) + ", which does all three";
     }
 
     for (std::size_t kind = 0; kind < kindCount; ++kind) {

@@ -13,6 +13,7 @@
 #include "engine_check.h"
 #include "module_check.h"
 #include "module_conversion.h"
+#include "tracker_walk.h"
 
 namespace {
 
@@ -362,6 +363,58 @@ TEST(Arrangement, AKeyOffsInstrumentIsTheNextNotes) {
     EXPECT_EQ(cellAt(a, 0, 0, 0).note, 49);
     EXPECT_EQ(cellAt(a, 0, 2, 0).note, 0);
     EXPECT_EQ(cellAt(a, 0, 2, drumLane).note, drumKeyNotes[1]);
+}
+
+// A default speed or BPM of 0 and a pattern of 0 rows are arranged as a
+// tracker plays them: the arranged module plays openmpt123's time for the
+// module (4.80 s, and 11.52 s with the second pattern's 64 rows), and so
+// does the engine.
+TEST(Arrangement, TheTrackersTimingCornersAreWrittenAsTheyPlay) {
+    struct Case {
+        const char* what;
+        int speed, bpm, secondRows;
+        double seconds;  // openmpt123's
+    };
+    const Case cases[] = {
+        {"default speed 0", 0, 125, 8, 4.80},
+        {"default BPM 0", 6, 0, 8, 4.80},
+        {"a pattern of 0 rows", 6, 125, 0, 11.52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmModule m = moduleOf(8, 16, {{0, 0, {49, 1}}}, {instrumentOf(squareLoop())});
+        XmPattern second;
+        second.rows = c.secondRows;
+        m.patterns.push_back(second);
+        m.orders = {0, 1, 0};
+        m.defaultTempo = c.speed;
+        m.defaultBpm = c.bpm;
+        const Arranged out = arrange(m, {});
+        ASSERT_EQ(out.error, "");
+        EXPECT_NEAR(out.arrangement.trackerSeconds, c.seconds, 1e-9);
+        const ModuleImage arranged{out.bytes.data(), out.bytes.size()};
+        const ModuleCheck check = checkModule(arranged, 1);
+        ASSERT_EQ(check.error, "");
+        const TrackerWalk walk = walkAsTracker(arranged, check.layout);
+        EXPECT_NEAR(trackerSeconds(walk), c.seconds, 1e-9);
+        const EngineCheck engine = checkWithEngine(arranged, editionA);
+        ASSERT_TRUE(engine.converted);
+        EXPECT_NEAR(engine.seconds, c.seconds, 0.01);
+    }
+}
+
+// Nested loops that play on past the walk's limit are refused by the rows
+// walked, not taken for the song's length: four channels loop rows 0 to
+// 252, 253, 254 and 255 sixteen times each, some 16^4 * 253 rows.
+TEST(Arrangement, LoopsPastTheWalksLimitAreRefusedByTheRowsWalked) {
+    std::vector<Note> notes = {{0, 4, {49, 1}}};
+    for (int c = 0; c < 4; ++c) {
+        notes.push_back({0, c, {0, 0, 0, 0x0E, 0x60}});
+        notes.push_back({252 + c, c, {0, 0, 0, 0x0E, 0x6F}});
+    }
+    const Arranged out = arrange(moduleOf(8, 256, notes, {instrumentOf(squareLoop())}), {});
+    EXPECT_EQ(out.error,
+              "the song's loops and jumps play on past the 1048576 rows walked, more than the 65536 rows an order list holds");
 }
 
 // --max-bytes drops repeats of patterns, from the end, keeping one play of

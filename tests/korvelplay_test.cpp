@@ -217,11 +217,16 @@ TEST_F(Korvelplay, SongDataSizeIsWhatPasmoAssembles) {
 // Each check finds its kind, with its places and the one line that says
 // what to change in the tracker.
 TEST_F(Korvelplay, ModuleChecksFindEachKind) {
+    const std::string playTimeFix =
+        "the engine plays every row of every pattern once, in order, at one tempo a pattern, and F00 or a header speed "
+        "of 0 as its fastest rows: write out the rows that breaks, jumps, loops and delays (D, B, E6x, EEx) play, give "
+        "each F00 and a header speed of 0 the speed meant (a tracker ignores F00 and plays speed 0 as 6), and keep one "
+        "speed a pattern, or run korvelarrange, which does all three\n";
     struct Case {
         const char* kind;
         XmCell cell;
         int channel;
-        const char* expected;  // lines of the report
+        std::string expected;  // lines of the report
     };
     const Case cases[] = {
         {"tone in channel 9", {49, 1}, 8,
@@ -257,9 +262,11 @@ TEST_F(Korvelplay, ModuleChecksFindEachKind) {
          "the module's own tick timing in one pass\n    pattern 00 at position 00: speeds 3 6, BPM 125\n"
          "    what to do: cut pattern 00 where the speed changes, one speed a pattern, or run korvelarrange, which does so\n"
          "  play time as a tracker plays it, against the engine's (more than 1% apart): 0:00.420 against 0:00.360\n"
-         "    what to do: the engine plays every row of every pattern once, in order, at one tempo a pattern: write out "
-         "the rows that breaks, jumps, loops and delays (D, B, E6x, EEx) play, and keep one speed a pattern, or run "
-         "korvelarrange, which does both\n"},
+         "    what to do: " + playTimeFix},
+        // A tracker ignores F00 (0.72 s in openmpt123); the converter writes the fastest rows for it.
+        {"F00", {0, 0, 0, 0x0F, 0}, 4,
+         "  play time as a tracker plays it, against the engine's (more than 1% apart): 0:00.720 against 0:00.009\n"
+         "    what to do: " + playTimeFix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -551,6 +558,16 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
     }
     writeFile(dir.file("big.asm"), big);
     const int bigMiB = static_cast<int>(big.size() >> 20) + 1;
+    // A header that declares 65,535 channels: with no patterns (336 bytes),
+    // and with one pattern of a row that holds them all.
+    XmModule wide;
+    wide.channels = 65535;
+    wide.patterns = {};
+    writeFile(dir.file("wide.xm"), writeXmModule(wide));
+    XmPattern row;
+    row.rows = 1;
+    wide.patterns = {row};
+    writeFile(dir.file("wide_row.xm"), writeXmModule(wide));
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -565,6 +582,8 @@ TEST_F(Korvelplay, HostileInputsStayWithinTheirBounds) {
         {"1,000 positions, 1000 loops", {"many.asm", "--loops", "1000", "--rate", "8000", "-o", "/dev/null"}, 0, nullptr, 16},
         {"1,000,000 positions of 65,536 patterns", {"last.asm", "--no-audio"}, 0, nullptr, 16},
         {"20 MB of song source, the report", {"big.asm", "--no-audio"}, 0, nullptr, bigMiB},
+        {"65,535 channels declared, no patterns", {"wide.xm", "--edition", "a", "--no-audio"}, 0, nullptr, 0},
+        {"65,535 channels in a row", {"wide_row.xm", "--edition", "a", "--no-audio"}, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
