@@ -704,7 +704,8 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             mean.speed = piece.speed, mean.bpm = piece.bpm;
             double own = 0;
             for (std::size_t r = piece.first; r < piece.end; ++r) own += rowSeconds(rows[r].speed, rows[r].bpm);
-            mean.secondsLost += own - rowSeconds(piece.speed, piece.bpm) * static_cast<double>(piece.end - piece.first);
+            const double wordSeconds = wordSteps(piece.speed, piece.bpm) / (1000.0 * rowStepsPerMillisecond);
+            mean.secondsLost += own - wordSeconds * static_cast<double>(piece.end - piece.first);
         }
         result.meanTempos.push_back(mean);
     }

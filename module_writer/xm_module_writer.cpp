@@ -69,6 +69,7 @@ void appendInstrumentHeaders(Bytes& out, const XmInstrument& instrument) {
         putLong(out, s + 4, sample.loopStart);
         putLong(out, s + 8, sample.loopLength);
         out[s + 12] = sample.volume;
+        out[s + 13] = static_cast<std::uint8_t>(sample.fineTune);
         out[s + 14] = sample.loopLength != 0 ? 1 : 0;  // forward loop, 8-bit
         out[s + 15] = 128;                             // panning: centre
         out[s + 16] = static_cast<std::uint8_t>(sample.relativeNote);

@@ -35,6 +35,7 @@ struct XmSample {
     std::uint32_t loopLength = 0;   // a forward loop when not 0
     std::uint8_t volume = 64;       // 0..64
     std::int8_t relativeNote = 0;   // semitones from C-4 played at 8363 Hz
+    std::int8_t fineTune = 0;       // 1/128 semitone
 };
 
 // A point of a volume envelope: the tick and the volume (0..64) there.

@@ -13,6 +13,9 @@
 #include "engine_check.h"
 #include "module_check.h"
 #include "module_conversion.h"
+#include "note_table.h"
+#include "tempo.h"
+#include "played_value.h"
 #include "tracker_walk.h"
 
 namespace {
@@ -223,10 +226,13 @@ TEST(Arrangement, SpeedChangesCutPatternsAndTheEngineKeepsTheTime) {
     EXPECT_EQ(a.module.patterns.size(), 2u);  // two kinds of piece: C-4 at speed 8, D-4 at speed 3
     EXPECT_TRUE(a.meanTempos.empty());
     EXPECT_EQ(a.cuts, 14);
+    // Each piece's speed and BPM give the tempo word nearest its rows:
+    // 8 ticks at 125 BPM are 2036.4 steps, 3 ticks 763.6.
     for (std::size_t p = 0; p < a.module.patterns.size(); ++p) {
         const XmPattern& pattern = a.module.patterns[p];
         EXPECT_EQ(pattern.cells[drumLane].effectType, xm::setSpeedOrBpm);
-        EXPECT_EQ(pattern.cells[tempoLane].effectParam, 125);
+        const int steps = computeTempoWord({pattern.cells[drumLane].effectParam, pattern.cells[tempoLane].effectParam}).value - 256;
+        EXPECT_EQ(steps, pattern.cells[0].note == 49 ? 2036 : 764);
     }
     // 16 rows of 8 ticks and 16 of 3, at 125 BPM (20 ms a tick): 3.52 s.
     EXPECT_NEAR(a.trackerSeconds, 3.52, 1e-9);
@@ -235,14 +241,13 @@ TEST(Arrangement, SpeedChangesCutPatternsAndTheEngineKeepsTheTime) {
     EXPECT_NEAR(engine.seconds, 3.52, 0.01);
     EXPECT_EQ(engine.warnings, 0);
 
-    // Too little room: at its mean, 5.5 ticks a row, as speed 11 at BPM 250.
+    // Too little room: at its mean, 5.5 ticks a row at 125 BPM, 1400 steps.
     ArrangeOptions small;
     small.room = 60;  // less than the 74 bytes of the cut song
     const Arranged tight = arrange(m, small);
     ASSERT_EQ(tight.error, "");
     ASSERT_EQ(tight.arrangement.meanTempos.size(), 1u);
-    EXPECT_EQ(tight.arrangement.meanTempos[0].speed, 11);
-    EXPECT_EQ(tight.arrangement.meanTempos[0].bpm, 250);
+    EXPECT_EQ(computeTempoWord({tight.arrangement.meanTempos[0].speed, tight.arrangement.meanTempos[0].bpm}).value, 256 + 1400);
     EXPECT_NEAR(tight.arrangement.meanTempos[0].secondsLost, 0.0, 1e-9);
     EXPECT_EQ(tight.arrangement.module.orders.size(), 2u);
 }
@@ -273,38 +278,113 @@ TEST(Arrangement, RowsOfTheSharedTicksKeepTheSpeedsWhereCutsDoNotFit) {
     EXPECT_EQ(cellAt(a.module, 0, 15, 0).note, 0);
     EXPECT_EQ(cellAt(a.module, 0, 16, 0).note, 51);
     EXPECT_EQ(cellAt(a.module, 0, 22, 0).note, 49);
-    EXPECT_EQ(a.module.patterns[a.module.orders[0]].cells[drumLane].effectParam, 1);
+    // A tick at 125 BPM is 254.5 steps: the tempo word nearest takes 255.
+    const XmCell* first = a.module.patterns[a.module.orders[0]].cells.data();
+    EXPECT_EQ(computeTempoWord({first[drumLane].effectParam, first[tempoLane].effectParam}).value, 256 + 255);
 }
 
-// Notes move by octaves to where the player plays them at their pitch,
-// counted: the silent lowest up, the highest down, and in edition B those
-// that would be written 1 to 9; the converter then misreads no row.
-TEST(Arrangement, NotesMoveByOctavesIntoThePlayersRange) {
-    struct Case {
-        const char* note;
-        const char* placed;
-    };
-    const Case cases[] = {{"C-0", "C-1"}, {"G#0", "G#1"}, {"A-0", "A-0"}, {"G-4", "G-4"}, {"G#4", "G#3"},
-                          {"E-5", "E-4"}, {"C-7", "C-4"}, {"B-7", "B-3"}};
-    std::vector<Note> notes;
-    for (std::size_t i = 0; i < std::size(cases); ++i) notes.push_back({static_cast<int>(i), 0, {noteNumber(cases[i].note), 1}});
-    const XmModule m = moduleOf(8, 8, notes, {instrumentOf(squareLoop())});
-    ArrangeOptions b;
-    b.edition = &editionB;
-    const Arranged out = arrange(m, b);
-    ASSERT_EQ(out.error, "");
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(cellAt(out.arrangement.module, 0, static_cast<int>(i), 0).note, noteNumber(cases[i].placed)) << cases[i].note;
-    EXPECT_EQ(out.arrangement.movedUp.count, 2);
-    EXPECT_EQ(out.arrangement.movedDown.count, 4);
-    EXPECT_EQ(out.arrangement.misreadAvoided, 3);  // E-5, C-7, B-7
-    const Bytes original = writeXmModule(m);
-    for (const EditionProfile* edition : {&editionA, &editionB}) {
-        const EngineCheck before = checkWithEngine({original.data(), original.size()}, *edition);
-        const EngineCheck after = checkWithEngine({out.bytes.data(), out.bytes.size()}, *edition);
-        EXPECT_EQ(after.misreadRows, 0);
-        EXPECT_EQ(before.misreadRows, edition == &editionB ? 3 : 0);
+// The notes the player plays at their pitch, as the converter's values
+// and the player's own table of what each value plays give them.
+std::pair<int, int> playedRange(const EditionProfile& edition) {
+    const NoteValueTable values = buildNoteValueTable();
+    int lowest = 0, highest = 0;
+    for (int note = 1; note <= 96; ++note) {
+        const int value = values[static_cast<std::size_t>(note - 1)];
+        if (value == 0 || playedValue(value) != value || value < edition.noteFloor) continue;
+        if (lowest == 0) lowest = note;
+        highest = note;
     }
+    return {lowest, highest};
+}
+
+// Each channel's line moves by whole octaves where the player cannot play
+// it at its pitch, so that its intervals stay: the whole line where one
+// move fits it, else each phrase between rests; a note is folded alone
+// only where its phrase spans more than the range. The range is the
+// player's, wherever it lies.
+TEST(Arrangement, LinesMoveByWholeOctavesIntoThePlayersRange) {
+    for (const EditionProfile* edition : {&editionA, &editionB}) {
+        const auto [lo, hi] = playedRange(*edition);
+        ASSERT_GT(hi - lo, 24) << edition->name;
+        struct Case {
+            const char* what;
+            std::vector<int> notes;  // 0 for a key off
+            std::vector<int> placed;
+        };
+        const std::vector<Case> cases = {
+            {"inside", {lo, lo + 7, hi}, {lo, lo + 7, hi}},
+            {"across the top", {hi - 4, hi + 1, hi + 2, hi - 1, hi - 11}, {hi - 16, hi - 11, hi - 10, hi - 13, hi - 23}},
+            {"across the bottom", {lo + 1, lo - 2, lo + 3}, {lo + 13, lo + 10, lo + 15}},
+            {"two phrases", {lo, lo + 4, 0, hi + 1, hi + 3}, {lo, lo + 4, 0, hi - 11, hi - 9}},
+        };
+        std::vector<Note> notes;
+        for (std::size_t c = 0; c < cases.size(); ++c)
+            for (std::size_t r = 0; r < cases[c].notes.size(); ++r) {
+                const int n = cases[c].notes[r];
+                notes.push_back({static_cast<int>(r), static_cast<int>(c),
+                                 n == 0 ? XmCell{xm::keyOff, 0, 0, 0, 0} : XmCell{static_cast<std::uint8_t>(n), 1}});
+            }
+        ArrangeOptions options;
+        options.edition = edition;
+        const Arranged out = arrange(moduleOf(8, 8, notes, {instrumentOf(squareLoop())}), options);
+        ASSERT_EQ(out.error, "");
+        for (std::size_t c = 0; c < cases.size(); ++c)
+            for (std::size_t r = 0; r < cases[c].placed.size(); ++r) {
+                const int placed = cases[c].placed[r];
+                EXPECT_EQ(cellAt(out.arrangement.module, 0, static_cast<int>(r), static_cast<int>(c)).note,
+                          placed == 0 ? xm::keyOff : placed)
+                    << edition->name << ": " << cases[c].what << ", row " << r;
+            }
+        EXPECT_EQ(out.arrangement.intervalsChanged, 1) << edition->name;  // across the rest between the phrases
+        EXPECT_EQ(out.arrangement.foldedAlone.count, 0) << edition->name;
+        EXPECT_EQ(out.arrangement.intervals, 2 + 4 + 2 + 3);
+
+        // A phrase wider than the range: only its notes outside fold.
+        const std::vector<Note> wide = {{0, 0, {static_cast<std::uint8_t>(lo - 1), 1}}, {1, 0, {static_cast<std::uint8_t>(lo + 2), 1}},
+                                        {2, 0, {static_cast<std::uint8_t>(hi), 1}}};
+        const Arranged folded = arrange(moduleOf(8, 4, wide, {instrumentOf(squareLoop())}), options);
+        ASSERT_EQ(folded.error, "");
+        EXPECT_EQ(folded.arrangement.foldedAlone.count, 1) << edition->name;
+        EXPECT_EQ(cellAt(folded.arrangement.module, 0, 0, 0).note, lo + 11);
+        EXPECT_EQ(cellAt(folded.arrangement.module, 0, 1, 0).note, lo + 2);
+        EXPECT_EQ(folded.arrangement.intervalsChanged, 1);
+    }
+}
+
+// Each tone note sounds at the tracker's pitch: the sample's relative note
+// and fine-tune, or for a loop of one cycle the pitch the loop's length
+// gives; instruments stay in tune with each other.
+TEST(Arrangement, NotesTakeTheTrackersPitch) {
+    const auto pitched = [](int relativeNote, int fineTune) {
+        XmSample s = squareLoop();
+        s.relativeNote = static_cast<std::int8_t>(relativeNote);
+        s.fineTune = static_cast<std::int8_t>(fineTune);
+        return instrumentOf(s);
+    };
+    XmSample cycle;  // one cycle of 50 frames: 167 Hz at C-4, an E
+    for (int i = 0; i < 50; ++i) cycle.data.push_back(static_cast<std::int8_t>(std::lround(100 * std::sin(2 * M_PI * i / 50))));
+    cycle.loopLength = 50;
+    XmSample cycles = cycle;  // four cycles in the loop: the same E two octaves up
+    cycles.data.clear();
+    for (int i = 0; i < 200; ++i) cycles.data.push_back(static_cast<std::int8_t>(std::lround(100 * std::sin(2 * M_PI * i / 50))));
+    cycles.loopLength = 200;
+    // C-3 of each instrument, in its own channel.
+    std::vector<Note> notes;
+    for (int c = 0; c < 7; ++c) notes.push_back({0, c, {noteNumber("C-3"), static_cast<std::uint8_t>(c + 1)}});
+    notes.push_back({0, 7, {noteNumber("D-3"), 7}});  // relative note +10: in unison with the +12 of channel 6
+    const XmModule m = moduleOf(8, 2, notes,
+                                {pitched(0, 0), pitched(9, 0), pitched(9, -72), instrumentOf(cycle), instrumentOf(cycles),
+                                 pitched(12, 0), pitched(10, 0)});
+    const Arranged out = arrange(m, {});
+    ASSERT_EQ(out.error, "");
+    const char* const names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    const char* const expected[] = {"C-", "A-", "G#", "E-", "E-", "C-", "A#", "C-"};
+    for (int c = 0; c < 8; ++c) {
+        const int note = cellAt(out.arrangement.module, 0, 0, c).note;
+        ASSERT_TRUE(note >= 1 && note <= 96) << c;
+        EXPECT_STREQ(names[(note - 1) % 12], expected[c]) << "channel " << c + 1;
+    }
+    EXPECT_EQ(cellAt(out.arrangement.module, 0, 0, 5).note, cellAt(out.arrangement.module, 0, 0, 7).note);
 }
 
 // A tone held into the next order position is struck again there, where
@@ -321,8 +401,11 @@ TEST(Arrangement, HeldTonesAndTheTrackersWayThroughTheSong) {
     // Rows 0 to 2 three times (the loop), row 3 twice (the delay), row 4, then the break.
     ASSERT_EQ(a.orders.size(), 2u);
     EXPECT_EQ(a.patterns[a.orders[0]].rows, 3 * 3 + 2 + 1);
-    EXPECT_EQ(a.orders[0], a.orders[1]);
     EXPECT_EQ(cellAt(a, 1, 0, 0).note, 49);
+    // C-4 struck again while it sounds: a key off in the row before, so that it is heard again.
+    for (const int row : {2, 5, 11}) EXPECT_EQ(cellAt(a, 0, row, 0).note, xm::keyOff) << row;
+    EXPECT_EQ(cellAt(a, 1, 11, 0).note, 0);
+    EXPECT_EQ(out.arrangement.repeatsRested, 5);  // twice in each pass, once between them
     EXPECT_NEAR(out.arrangement.trackerSeconds, 2 * 12 * 0.12, 1e-9);
 
     XmModule held = moduleOf(8, 4, {{0, 0, {49, 1, 0, 0x0E, 0x5A}}}, {instrumentOf(squareLoop())});
