@@ -44,13 +44,11 @@ constexpr CellFinding cellFindingsReported[] = {ToneBeyondEight, IgnoredInstrume
 constexpr std::size_t kindOfCellFinding[cellFindingCount] = {LateTones, IgnoredNotes, OffKeyDrums, SilentNotes, HighNotes};
 constexpr const char* orRunArranger = ", or run korvelarrange";
 
-// "1", "1 and 3", "1, 3 and 7", as numbers is written by name, up to a few.
+// "1", "1 and 3", "1, 3 and 7": every item, as a fix must name all it
+// asks to change.
 std::string listOf(const std::vector<std::string>& items, const char* last = " and ") {
     std::string text;
-    const std::size_t shown = items.size() > 8 ? 8 : items.size();
-    for (std::size_t i = 0; i < shown; ++i)
-        text += (i == 0 ? "" : i + 1 == shown && shown == items.size() ? last : ", ") + items[i];
-    if (shown < items.size()) text += " and " + std::to_string(items.size() - shown) + " more";
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
     return text;
 }
 

@@ -366,6 +366,16 @@ TEST_F(Korvelplay, ModuleChecksListTheFirstPlacesOfAKindAndCountTheRest) {
                   std::string::npos)
             << r.out;
     }
+
+    // A fix names all it asks to change, however many.
+    XmModule many = workedExampleModule();
+    for (int i = 0; i < 10; ++i) setCell(many.patterns[0], many.channels, i / 8, i % 8, {49, static_cast<std::uint8_t>(3 + i)});
+    writeFile(dir.file("many.xm"), writeXmModule(many));
+    const ProcessResult r = run({"many.xm", "--edition", "a", "--no-audio"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    what to do: instruments 3, 4, 5, 6, 7, 8, 9, 10, 11 and 12 sound nothing in edition A: "),
+              std::string::npos)
+        << r.out;
 }
 
 // The conversion reads the fine-tune E5x of a tone note that sounds and
