@@ -141,8 +141,7 @@ unsigned kindsOf(const PatternReadings& readings, const CellRules& rules) {
 unsigned keepPlaces(CellTally& tally, const CellRules& rules, const ModuleImage& image, const ModuleLayout& layout,
                     int pattern, unsigned wanted) {
     const PatternLocation& location = layout.patterns[static_cast<std::size_t>(pattern)];
-    // Eight channels a row, whatever the count, as the counting reads them.
-    const int channels = std::max(layout.header.channelCount, toneChannels);
+    const int channels = layout.header.channelCount;
     const bool inside = location.dataEnd <= image.size;
     std::uint64_t offset = location.dataOffset;
     for (int row = 0; row < location.rowCount && offset < location.dataEnd; ++row)
@@ -177,9 +176,10 @@ CellTally emptyTally() {
 void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const ModuleLayout& layout, const CellRules& rules,
                          PatternShare& share) {
     const int channelCount = layout.header.channelCount;
-    // The first row pass reads eight channels, whatever the count.
-    const std::uint64_t rowBytes =
-        static_cast<std::uint64_t>(std::max(channelCount, toneChannels)) * xm::longestCell;  // the most a row's cells take
+    // The first row pass reads the first eight channels, or as many as
+    // there are (a module the converter refuses is still checked).
+    const int early = std::min(channelCount, toneChannels);
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(channelCount) * xm::longestCell;  // the most a row's cells take
     const std::size_t channels = channelsReached(layout);
     CellCounts counts;
     counts.cells.assign(channels * cellReadings, 0);
@@ -194,10 +194,10 @@ void tallySharedPatterns(CellTally& tally, const ModuleImage& image, const Modul
         const bool inside = end <= image.size;
         for (int row = 0; row < location.rowCount && offset < end; ++row) {
             if (inside && end - offset >= rowBytes) {
-                countRow<false, true>(counts, readings, rules, image, offset, end, 0, toneChannels);
+                countRow<false, true>(counts, readings, rules, image, offset, end, 0, early);
                 countRow<true, true>(counts, readings, rules, image, offset, end, toneChannels, channelCount);
             } else {
-                countRow<false, false>(counts, readings, rules, image, offset, end, 0, toneChannels);
+                countRow<false, false>(counts, readings, rules, image, offset, end, 0, early);
                 countRow<true, false>(counts, readings, rules, image, offset, end, toneChannels, channelCount);
             }
         }

@@ -1,6 +1,7 @@
 #include "tempo.h"
 
 #include "engine_timing.h"
+#include "module_check.h"
 
 TempoState initialTempo(const ModuleHeader& header) { return {header.defaultTempo, header.defaultBpm}; }
 
@@ -12,4 +13,17 @@ TempoWord computeTempoWord(const TempoState& state) {
     std::int32_t word = 256 - static_cast<std::int32_t>(quotient);
     if ((word & 0xFF) == 0) word += 1;
     return {word, word >= 0 && word <= 0xFFFF};
+}
+
+std::vector<TempoChange> tempoChangesOf(const ModuleImage& image, const ModuleLayout& layout) {
+    std::vector<TempoChange> changes(layout.patterns.size());
+    const auto cells = static_cast<std::uint64_t>(layout.header.channelCount);
+    for (std::size_t p = 0; p < layout.patterns.size(); ++p) {
+        const PatternLocation& location = layout.patterns[p];
+        std::uint64_t offset = location.dataOffset;
+        const std::uint64_t last = static_cast<std::uint64_t>(location.rowCount) * cells;
+        for (std::uint64_t cell = 0; cell < last && offset < location.dataEnd; ++cell)
+            takeTempoEffect(changes[p], decodeCell(image, offset, location.dataEnd));
+    }
+    return changes;
 }

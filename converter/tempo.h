@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "module_reader.h"
 
@@ -46,3 +47,9 @@ struct TempoWord {
 };
 
 TempoWord computeTempoWord(const TempoState& state);
+
+struct ModuleLayout;
+
+// Each pattern's tempo change, in pattern-number order, as the conversion
+// reads them from every channel, for a module the conversion does not take.
+std::vector<TempoChange> tempoChangesOf(const ModuleImage& image, const ModuleLayout& layout);

@@ -82,7 +82,11 @@ int readSong(const Options& options, const Run& run, OpenedSong& opened) {
     const EditionProfile* asked = options.edition.empty() ? nullptr : options.edition == "a" ? &editionA : &editionB;
     opened = openSong(in, shownSong, asked);
     std::fclose(in);
-    return opened.status == 0 ? 0 : run.fail(opened.status, "%s", opened.error.c_str());
+    if (opened.status == 0) return 0;
+    // What could be checked of a song refused (a module of fewer than eight
+    // channels) comes before the refusal.
+    std::fputs(opened.report.c_str(), run.context.console);
+    return run.fail(opened.status, "%s", opened.error.c_str());
 }
 
 // Reads the command line into options; gives -1 to run, or the status to

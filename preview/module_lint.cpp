@@ -34,6 +34,7 @@ enum Kind : std::size_t {
     CarriedTempo,
     DroppedEffects,
     PlayTime,
+    FewChannels,
     kindCount
 };
 
@@ -43,13 +44,11 @@ constexpr CellFinding cellFindingsReported[] = {ToneBeyondEight, IgnoredInstrume
 constexpr std::size_t kindOfCellFinding[cellFindingCount] = {LateTones, IgnoredNotes, OffKeyDrums, SilentNotes, HighNotes};
 constexpr const char* orRunArranger = ", or run korvelarrange";
 
-// "1", "1 and 3", "1, 3 and 7", as numbers is written by name, up to a few.
+// "1", "1 and 3", "1, 3 and 7": every item, as a fix must name all it
+// asks to change.
 std::string listOf(const std::vector<std::string>& items, const char* last = " and ") {
     std::string text;
-    const std::size_t shown = items.size() > 8 ? 8 : items.size();
-    for (std::size_t i = 0; i < shown; ++i)
-        text += (i == 0 ? "" : i + 1 == shown && shown == items.size() ? last : ", ") + items[i];
-    if (shown < items.size()) text += " and " + std::to_string(items.size() - shown) + " more";
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
     return text;
 }
 
@@ -161,6 +160,7 @@ const char* const moduleCheckKinds[] = {
     "patterns whose tempo, carried in pattern-number order, differs from the play order's",
     "effects and volume-column entries the conversion drops",
     "play time as a tracker plays it, against the engine's (more than 1% apart)",
+    "channels, fewer than the eight the converter needs",
 };
 const std::size_t moduleCheckKindCount = std::size(moduleCheckKinds);
 static_assert(std::size(moduleCheckKinds) == kindCount);
@@ -316,7 +316,7 @@ ModuleLint lintModule(const LintInput& input) {
     LintFinding& time = found[PlayTime];
     const double engine = input.engineSeconds, tracker = lint.trackerSeconds;
     const bool apart = timing.complete ? std::fabs(tracker - engine) > tracker / 100 : engine < tracker * 0.99;
-    if (apart) {
+    if (apart && engine >= 0) {
         time.count = 1;
         time.shown = (timing.complete ? "" : "more than ") + formatDuration(std::llround(tracker * timeUnitsPerSecond)) +
                      " against " + formatDuration(std::llround(engine * timeUnitsPerSecond));
@@ -327,10 +327,20 @@ ModuleLint lintModule(const LintInput& input) {
                    std::string(orRunArranger) + ", which does all three";
     }
 
+    // Last, so that its fix ends the report: the converter takes no module
+    // of fewer than eight channels, and the arranger takes any.
+    LintFinding& few = found[FewChannels];
+    if (header.channelCount < toneChannels) {
+        few.count = header.channelCount;
+        few.fix = "run korvelarrange, which makes a module of any channel count one the converter takes: korvelarrange "
+                  "IN -o OUT --edition " +
+                  std::string(1, static_cast<char>(input.edition.name[0] - 'A' + 'a'));
+    }
+
     for (std::size_t kind = 0; kind < kindCount; ++kind) {
         LintFinding& finding = found[kind];
         if (finding.count == 0) continue;
-        if (kind != DroppedEffects && kind != PlayTime) finding.unlisted = finding.count - static_cast<long>(finding.places.size());
+        if (kind != DroppedEffects && kind != PlayTime && kind != FewChannels) finding.unlisted = finding.count - static_cast<long>(finding.places.size());
         if (finding.fix.empty()) finding.fix = fixOf(kind, tally, input.edition);
         lint.findings.push_back(std::move(finding));
     }

@@ -32,7 +32,7 @@ struct LintInput {
     const ModuleLayout& layout;
     const EditionProfile& edition;
     const TrackerTiming& timing;  // the module as a tracker plays it
-    double engineSeconds;         // one pass as the player plays the converted song
+    double engineSeconds;         // one pass as the player plays the converted song; below 0 for a module not converted
 };
 
 struct ModuleLint {

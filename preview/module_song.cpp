@@ -2,11 +2,38 @@
 
 #include <cstdio>
 
+#include "converter_messages.h"
 #include "module_check.h"
 #include "module_conversion.h"
 #include "pattern_label.h"
 #include "parallel_job.h"
 #include "song_timing.h"
+#include "tempo.h"
+
+namespace {
+
+// The checks alone, one after the other, on a module of fewer than eight
+// channels: with no song, there is no engine's play time to hold the
+// tracker's against.
+void checkUnconverted(ModuleSource& source, const char* path, const EditionProfile& profile, ModuleSong& result) {
+    const ModuleCheck check = checkModule(source, path, 1);
+    if (!check.error.empty()) return;
+    const ModuleImage image = imageOf(source);
+    const CellRules rules = cellRulesOf(profile, buildNoteValueTable());
+    CellTally tally = emptyTally();
+    PatternShare patterns;
+    tallySharedPatterns(tally, image, check.layout, rules, patterns);
+    keepFirstPlaces(tally, image, check.layout, rules);
+    tally.tempoChanges = tempoChangesOf(image, check.layout);
+    const TrackerTiming timing = timeAsTracker(image, check.layout, CellTally::placesKept);
+    ModuleLint lint = lintModule({tally, image, check.layout, profile, timing, -1});
+    result.checked = true;
+    result.findings = std::move(lint.findings);
+    result.trackerSeconds = lint.trackerSeconds;
+    result.trackerPassEnds = lint.trackerPassEnds;
+}
+
+}  // namespace
 
 
 ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
@@ -76,7 +103,10 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
     result.converted = convertModule(source, path, profile, songSource, messages, &receiver, startChecks);
     waitForJob(counting);
     waitForJob(walking);
+    if (!result.converted && result.error.line == converterMessage::fewChannels)
+        checkUnconverted(source, path, profile, result);
     if (!result.converted) return result;
+    result.checked = true;
     addTally(tally, walkersTally);
     keepFirstPlaces(tally, counted, layout, rules);
     tally.tempoChanges = std::move(tempoChanges);

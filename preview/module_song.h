@@ -16,6 +16,7 @@
 
 struct ModuleSong {
     bool converted = false;
+    bool checked = false;  // the module checks ran: always where converted, and on a module of fewer than eight channels
     ConversionMessage error;                   // the failed check, when not converted
     Song song;
     std::vector<ConversionMessage> messages;   // the first messagesKept warnings
@@ -28,6 +29,7 @@ struct ModuleSong {
 constexpr std::size_t messagesKept = 20;
 
 // songSource, when given, takes the song source's text from the same pass,
-// as xm2korvel writes it.
+// as xm2korvel writes it. A module of fewer than eight channels, which the
+// converter refuses, still gets its checks.
 ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
                           std::FILE* songSource = nullptr);

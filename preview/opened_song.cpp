@@ -53,8 +53,11 @@ OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile
     ModuleSource source = moduleSourceOf(in);
     source.bytes.assign(head, head + got);
     ModuleSong converted = songFromModule(source, name.c_str(), *asked, songSource);
-    if (!converted.converted)
-        return refused(1, formatted(korvelplayMessage::moduleRefused, name, shownText(statementOf(converted.error), 200)));
+    if (!converted.converted) {
+        OpenedSong checked = refused(1, formatted(korvelplayMessage::moduleRefused, name, shownText(statementOf(converted.error), 200)));
+        if (converted.checked) checked.report = captured([&](std::FILE* out) { printModuleReport(out, converted); });
+        return checked;
+    }
     opened.song = std::move(converted.song);
     opened.report = captured([&](std::FILE* out) {
         printSongReport(out, opened.song);

@@ -15,7 +15,8 @@ struct OpenedSong {
     std::string error;   // the error's text, to follow "korvelplay: error: "
     bool module = false;
     Song song;
-    std::string report;  // what korvelplay --no-audio prints: the song's report, and a module's checks
+    std::string report;  // what korvelplay --no-audio prints: the song's report, and a module's checks;
+                         // for a module of fewer than eight channels, refused, its checks alone
 };
 
 // Reads in to its end; name stands for the file in messages, as shown.

@@ -306,6 +306,39 @@ TEST_F(Korvelplay, ModuleChecksFindEachKind) {
 // Nine notes of an instrument neither edition plays, over two patterns,
 // in early and late channels and in the last cell of each pattern: the
 // first six in pattern, row and channel order, and the count of the rest.
+// A module of fewer than eight channels, which the converter refuses, gets
+// its checks all the same, the last naming korvelarrange, before the refusal.
+TEST_F(Korvelplay, ModuleChecksRunOnAModuleOfFewerThanEightChannels) {
+    for (const int channels : {4, 6}) {
+        SCOPED_TRACE(channels);
+        XmModule m;
+        m.channels = channels;
+        XmPattern p;
+        p.rows = 8;
+        setCell(p, channels, 0, 0, {49, 1});
+        setCell(p, channels, 2, 1, {5, 1});  // E-0: silent
+        setCell(p, channels, 4, channels - 1, {0, 0, 0, 0x0F, 0x03});  // a speed change inside the pattern
+        m.patterns = {p};
+        writeFile(dir.file("few.xm"), writeXmModule(m));
+        const ProcessResult r = run({"few.xm", "--edition", "b", "--no-audio"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "korvelplay: error: few.xm: Module should have at least eight channels\n");
+        EXPECT_NE(r.out.find("\nmodule checks:\n  tone notes from C-0 to G#-0 (value 0: silence): 1\n"
+                             "    pattern 00 row 02 channel 2\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("  patterns whose speed changes inside them (the engine keeps one tempo a pattern): 1, "),
+                  std::string::npos);
+        const std::string last = "  channels, fewer than the eight the converter needs: " + std::to_string(channels) +
+                                 "\n    what to do: run korvelarrange, which makes a module of any channel count one "
+                                 "the converter takes: korvelarrange IN -o OUT --edition b\n";
+        ASSERT_GE(r.out.size(), last.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+        EXPECT_EQ(r.out.find("against the engine's"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir.path / "few.wav"));
+    }
+}
+
 TEST_F(Korvelplay, ModuleChecksListTheFirstPlacesOfAKindAndCountTheRest) {
     XmModule m = workedExampleModule();
     XmPattern second;
@@ -333,6 +366,16 @@ TEST_F(Korvelplay, ModuleChecksListTheFirstPlacesOfAKindAndCountTheRest) {
                   std::string::npos)
             << r.out;
     }
+
+    // A fix names all it asks to change, however many.
+    XmModule many = workedExampleModule();
+    for (int i = 0; i < 10; ++i) setCell(many.patterns[0], many.channels, i / 8, i % 8, {49, static_cast<std::uint8_t>(3 + i)});
+    writeFile(dir.file("many.xm"), writeXmModule(many));
+    const ProcessResult r = run({"many.xm", "--edition", "a", "--no-audio"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    what to do: instruments 3, 4, 5, 6, 7, 8, 9, 10, 11 and 12 sound nothing in edition A: "),
+              std::string::npos)
+        << r.out;
 }
 
 // The conversion reads the fine-tune E5x of a tone note that sounds and
