@@ -5,7 +5,8 @@ module:
 
 - key: the whole-song transposition, in semitones (-5 to 6), that best
   matches the arranged render's pitch classes to the tracker's; 0 keeps
-  the key.
+  the key. Given for korvelplay's render and for openmpt123's of the
+  arranged module (its square wave), which leaves out the engine's tuning.
 - onsets: the share of the tracker render's onsets that the arranged
   render has within 50 ms (recall), and the share of the arranged
   render's that the tracker's has (precision), found by spectral flux in
@@ -70,12 +71,19 @@ def spectrogram(signal, size=4096, hop=512):
 
 
 def chroma(signal):
+    """The song's pitch classes: each frame's spectral peaks (local maxima
+    above a twentieth of its strongest), 60 Hz to 5 kHz, each frame
+    weighing alike."""
     spectrum = spectrogram(signal)
     freqs = np.fft.rfftfreq(4096, 1.0 / RATE)
-    band = (freqs >= 80) & (freqs <= 5000)
+    strongest = spectrum.max(axis=1, keepdims=True)
+    inner = spectrum[:, 1:-1]
+    peak = (inner > spectrum[:, :-2]) & (inner >= spectrum[:, 2:]) & (inner > strongest * 0.05)
+    peaks = np.zeros_like(spectrum)
+    peaks[:, 1:-1] = inner * peak
+    band = (freqs >= 60) & (freqs <= 5000)
     classes = np.round(12 * np.log2(freqs[band] / 261.6256)).astype(int) % 12
-    power = spectrum[:, band] ** 2
-    # each frame's own spectrum, normalised, so that loud passages do not rule
+    power = peaks[:, band]
     power /= power.sum(axis=1, keepdims=True) + 1e-12
     result = np.zeros(12)
     np.add.at(result, classes, power.sum(axis=0))
@@ -188,8 +196,13 @@ def main():
         arranged_wav = os.path.join(work, "arranged.wav")
         subprocess.run([tool("korvelplay"), "--edition", edition, arranged, "-o", arranged_wav],
                        capture_output=True, check=True)
-        tracker, played = read_wav(tracker_wav), read_wav(arranged_wav)
+        # The arranged module as a tracker plays it, with its own square wave:
+        # the arranger's pitch apart from the engine's tuning.
+        subprocess.run(["openmpt123", "--quiet", "--render", "--no-float", "--samplerate", str(RATE), "--channels",
+                        "1", "--force", arranged], capture_output=True, check=True)
+        tracker, played, arranged_in_tracker = read_wav(tracker_wav), read_wav(arranged_wav), read_wav(arranged + ".wav")
         shift = best_shift(chroma(tracker), chroma(played))
+        tracker_shift = best_shift(chroma(tracker), chroma(arranged_in_tracker))
         heard, found = onsets(tracker), onsets(played)
         onset_recall, onset_precision = recall(heard, found), recall(found, heard)
         notes = re.search(r"([\d,]+) tone notes, ([\d,]+) drum notes", text)
@@ -198,7 +211,7 @@ def main():
         intervals = re.search(r"([\d,]+) of ([\d,]+) melodic intervals changed", text)
         data = re.search(r"song data: ([\d,]+) bytes", text)
         play = re.search(r"play time: (\S+) as a tracker plays it.* (\S+) after", text)
-        print(f"{os.path.basename(module)} ({edition}): key {shift:+d}, intervals changed "
+        print(f"{os.path.basename(module)} ({edition}): key {shift:+d} (in a tracker {tracker_shift:+d}), intervals changed "
               f"{intervals.group(1) + '/' + intervals.group(2) if intervals else '?'}, strikes {strikes}/{tracker_strikes} "
               f"({100.0 * strikes / max(tracker_strikes, 1):.0f}%), onsets {len(heard)}/{len(found)} recall {onset_recall:.2f} "
               f"precision {onset_precision:.2f}, "
