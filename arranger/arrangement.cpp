@@ -19,11 +19,33 @@ namespace {
 
 constexpr int longestPattern = 256;
 constexpr int orderSlots = 256;
+constexpr long rowsPerOrnament = 8;  // the rows a split may add for each ornament it writes out
 constexpr std::uint8_t keyOff = xm::keyOff;
 
 // The drums in the order one wins a row over another: kick, snare, the
 // three toms, crash, open hat, closed hat.
 constexpr int drumRank[drumCount] = {0, 1, 7, 6, 2, 3, 4, 5};
+
+// What a cell does to its channel's tone within the row: an arpeggio
+// (0xy), a retrigger every x ticks (E9x, Rxy) or a note delayed x ticks (EDx).
+enum class OrnamentKind : std::uint8_t { None, Arpeggio, Retrigger, Delay };
+
+struct Ornament {
+    OrnamentKind kind = OrnamentKind::None;
+    std::uint8_t param = 0;  // the arpeggio's xy; the ticks of the others
+};
+
+Ornament ornamentOf(const PatternCell& cell) {
+    constexpr std::uint8_t arpeggio = 0x00, multiRetrigger = 0x1B, retrigger = 0x9, noteDelay = 0xD;
+    const int x = cell.effectParam & 0x0F;
+    if (cell.effectType == arpeggio && cell.effectParam != 0) return {OrnamentKind::Arpeggio, cell.effectParam};
+    if (cell.effectType == multiRetrigger && x != 0) return {OrnamentKind::Retrigger, static_cast<std::uint8_t>(x)};
+    if (cell.effectType == xm::extendedCommand && (cell.effectParam >> 4) == retrigger && x != 0)
+        return {OrnamentKind::Retrigger, static_cast<std::uint8_t>(x)};
+    if (cell.effectType == xm::extendedCommand && (cell.effectParam >> 4) == noteDelay && x != 0 && isNote(cell.note))
+        return {OrnamentKind::Delay, static_cast<std::uint8_t>(x)};
+    return {};
+}
 
 // A row of the song as a tracker plays it, remade: the eight tone lanes,
 // the drum, and the tempo it plays at.
@@ -34,6 +56,7 @@ struct FlatRow {
     // strikes, whose notes are placed once every line is known; -1 for none.
     std::array<int, toneChannels> strike{-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<int, toneChannels> heldStrike{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<Ornament, toneChannels> ornaments{};
     int drum = -1;
     int speed = 0;
     int bpm = 0;
@@ -278,27 +301,86 @@ std::array<XmCell, toneChannels> heldAfter(const FlatRow& row) {
     return held;
 }
 
+// A split row's ornaments written out in its rows of ticks ticks: an
+// arpeggio's notes at the ticks they fall on; a retrigger's strikes, each
+// after a key off in the row before it; a delayed note in the row of its
+// tick; written counts those that could be. Gives the lanes whose tone
+// ends the row off its note, for the next row to strike that note again.
+std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, std::vector<FlatRow>& subs,
+                                                const PlayableNotes& playable, long& written) {
+    std::array<XmCell, toneChannels> restore{};
+    const std::array<XmCell, toneChannels> after = heldAfter(row);
+    const int count = static_cast<int>(subs.size());
+    for (std::size_t lane = 0; lane < toneChannels; ++lane) {
+        const Ornament ornament = row.ornaments[lane];
+        const XmCell base = after[lane];
+        if (ornament.kind == OrnamentKind::None || base.note == 0 || base.note == keyOff) continue;
+        int wrote = 0;
+        if (ornament.kind == OrnamentKind::Delay) {
+            const int at = std::min(count - 1, ornament.param / ticks);
+            if (at > 0 && isNote(row.lanes[lane].note)) {
+                subs[static_cast<std::size_t>(at)].lanes[lane] = row.lanes[lane];
+                subs[0].lanes[lane] = XmCell{};
+                ++written;
+            }
+        } else if (ornament.kind == OrnamentKind::Arpeggio) {
+            const int steps[3] = {0, ornament.param >> 4, ornament.param & 0x0F};
+            int sounding = base.note;
+            for (int k = 1; k < count; ++k) {
+                int note = base.note + steps[(k * ticks) % 3];
+                if (note > xm::highestNote || !playable[static_cast<std::size_t>(note)]) note = base.note;
+                if (note == sounding) continue;
+                subs[static_cast<std::size_t>(k)].lanes[lane] = base;
+                subs[static_cast<std::size_t>(k)].lanes[lane].note = static_cast<std::uint8_t>(note);
+                sounding = note;
+                ++wrote;
+            }
+            if (sounding != base.note) restore[lane] = base;
+        } else {
+            int last = 0;
+            for (int tick = ornament.param; tick < count * ticks; tick += ornament.param) {
+                const int at = tick / ticks;
+                if (at < 2 || at - 1 <= last || at >= count) continue;
+                subs[static_cast<std::size_t>(at - 1)].lanes[lane] = XmCell{keyOff, 0, 0, 0, 0};
+                subs[static_cast<std::size_t>(at)].lanes[lane] = base;
+                last = at;
+                ++wrote;
+            }
+        }
+        written += wrote > 0;
+    }
+    return restore;
+}
+
 // The rows with each row of a pattern marked in finer split into rows of
-// the ticks that pattern's rows share: its cells in the first, its tones
-// held through the rest.
-std::vector<FlatRow> finerRows(const std::vector<FlatRow>& rows, const TrackerWalk& walk, const std::vector<int>& finer) {
+// that many ticks: its cells in the first, its tones held through the
+// rest, and its ornaments written out.
+std::vector<FlatRow> finerRows(const std::vector<FlatRow>& rows, const TrackerWalk& walk, const std::vector<int>& finer,
+                               const PlayableNotes& playable, long& written) {
+    written = 0;
     std::vector<FlatRow> out;
     out.reserve(rows.size());
+    std::array<XmCell, toneChannels> restore{};
     for (const FlatRow& row : rows) {
         const auto pattern = static_cast<std::size_t>(walk.rows[row.walkRow].pattern);
         const int ticks = pattern < finer.size() ? finer[pattern] : 0;
-        if (ticks <= 0) {
-            out.push_back(row);
-            continue;
+        std::vector<FlatRow> subs(ticks > 0 ? static_cast<std::size_t>(std::max(1, row.speed / ticks)) : 1);
+        subs[0] = row;
+        for (std::size_t lane = 0; lane < toneChannels; ++lane)
+            if (restore[lane].note != 0 && subs[0].lanes[lane].note == 0) subs[0].lanes[lane] = restore[lane];
+        restore = {};
+        if (ticks > 0) {
+            subs[0].speed = ticks;
+            for (std::size_t k = 1; k < subs.size(); ++k) {
+                subs[k].speed = ticks;
+                subs[k].bpm = row.bpm;
+                subs[k].walkRow = row.walkRow;
+            }
+            const FlatRow first = subs[0];
+            restore = writeOrnaments(first, ticks, subs, playable, written);
+            for (std::size_t k = 1; k < subs.size(); ++k) subs[k].held = heldAfter(subs[k - 1]);
         }
-        out.push_back(row);
-        out.back().speed = ticks;
-        FlatRow rest;
-        rest.held = heldAfter(row);
-        rest.speed = ticks;
-        rest.bpm = row.bpm;
-        rest.walkRow = row.walkRow;
-        for (int k = 1; k < row.speed / ticks; ++k) out.push_back(rest);
+        out.insert(out.end(), subs.begin(), subs.end());
     }
     return out;
 }
@@ -495,6 +577,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     resting[static_cast<std::size_t>(lane)] = true;
                     endsAt[static_cast<std::size_t>(lane)] = HUGE_VAL;
                 };
+                if (out != nullptr) row.ornaments[static_cast<std::size_t>(lane)] = ornamentOf(cell[c]);
                 // Any cell's instrument, a key-off's too, becomes the
                 // channel's, as in the passes that counted the sounds.
                 if (!isNote(cell[c].note) && cell[c].instrument != 0) last[c] = cell[c].instrument;
@@ -573,8 +656,8 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     if (rows.size() > mostRows) return tooLong(rows.size());
 
     // Each kept channel's line moved by octaves to where the player plays it.
+    const PlayableNotes playable = playableNotes(*options.edition);
     {
-        const PlayableNotes playable = playableNotes(*options.edition);
         std::vector<int> placed(strikes.size(), 0);
         for (int lane = 0; lane < toneChannels; ++lane) {
             std::vector<LineNote> line;
@@ -681,7 +764,8 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         if (plainRows.size() + added > mostRows) continue;
         finer[p] = shared[p];
         atMean[p] = false;
-        std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer);
+        long trialWritten = 0;
+        std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer, playable, trialWritten);
         std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean);
         Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
         if (static_cast<int>(trial.order.size()) > orderSlots || assembledBytes(trial) > result.limit) {
@@ -689,11 +773,62 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             atMean[p] = true;
             continue;
         }
+        result.ornamentsWritten = trialWritten;
         rows = std::move(trialRows);
         pieces = std::move(trialPieces);
         out = std::move(trial);
         result.finerPatterns.push_back({static_cast<int>(p), shared[p], static_cast<long>(added)});
     }
+
+    // Ornaments on sounding tones, by pattern; those of patterns split
+    // into rows of fewer ticks are written out. Where the song then still
+    // fits, the patterns with the most are split for them, in rows of a
+    // third of their shared ticks or fewer.
+    std::map<int, long> ornamentsOf;
+    for (const FlatRow& row : plainRows) {
+        const std::array<XmCell, toneChannels> after = heldAfter(row);
+        for (std::size_t lane = 0; lane < toneChannels; ++lane)
+            if (row.ornaments[lane].kind != OrnamentKind::None && after[lane].note != 0)
+                ++ornamentsOf[walk.rows[row.walkRow].pattern];
+    }
+    result.bytesBeforeSplits = assembledBytes(out);
+    if (options.splits) {
+        std::vector<std::pair<int, long>> byCount(ornamentsOf.begin(), ornamentsOf.end());
+        std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (const auto& [pattern, count] : byCount) {
+            const auto p = static_cast<std::size_t>(pattern);
+            if (p >= atMean.size() || atMean[p] || finer[p] > 0 || shared[p] <= 1) continue;
+            int ticks = 1;
+            for (int t = shared[p] / 3; t > 1; --t)
+                if (shared[p] % t == 0) {
+                    ticks = t;
+                    break;
+                }
+            std::size_t added = 0;
+            for (const FlatRow& row : plainRows)
+                if (static_cast<std::size_t>(walk.rows[row.walkRow].pattern) == p)
+                    added += static_cast<std::size_t>(row.speed / ticks - 1);
+            // Split only where it pays: at most eight rows more an ornament.
+            if (plainRows.size() + added > mostRows || static_cast<long>(added) > rowsPerOrnament * count) continue;
+            finer[p] = ticks;
+            long trialWritten = 0;
+            std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer, playable, trialWritten);
+            std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean);
+            Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
+            if (static_cast<int>(trial.order.size()) > orderSlots || assembledBytes(trial) > result.limit) {
+                finer[p] = 0;
+                continue;
+            }
+            rows = std::move(trialRows);
+            pieces = std::move(trialPieces);
+            out = std::move(trial);
+            result.ornamentsWritten = trialWritten;
+            ++result.patternsSplit;
+        }
+    }
+    for (const auto& [pattern, count] : ornamentsOf) result.ornamentsKept += count;
+    result.ornamentsKept -= result.ornamentsWritten;
+    result.splitBytes = assembledBytes(out) - result.bytesBeforeSplits;
 
     // Each pattern at its mean: the time it loses against its own rows.
     for (std::size_t p = 0; p < atMean.size(); ++p) {

@@ -43,6 +43,7 @@ struct ArrangeOptions {
     std::vector<int> channels;               // from 0; empty for the busiest
     long maxBytes = 0;                       // 0 for none asked
     long room = 0;                           // the song data's room on a tape at 32768
+    bool splits = true;                      // rows split to write out arpeggios, retriggers and note delays
 };
 
 // A place in the original module; the channel from 0.
@@ -127,6 +128,11 @@ struct Arrangement {
     int patternsShared = 0;   // pieces that are another's copy
     std::vector<MeanTempo> meanTempos;
     std::vector<FinerPattern> finerPatterns;
+    long ornamentsWritten = 0;  // arpeggios, retriggers and note delays on a sounding tone, in split rows
+    long ornamentsKept = 0;     // those left as their base note
+    int patternsSplit = 0;      // patterns split for them
+    long bytesBeforeSplits = 0;
+    long splitBytes = 0;        // what the splits add to the song data
     long bytes = 0;
     long limit = 0;
     std::vector<PatternCost> costliest;  // the original patterns' share, most first

@@ -133,6 +133,17 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     for (const MeanTempo& mean : a.meanTempos)
         std::fprintf(out, "  warning: pattern %2.2x plays at its mean speed, %d at BPM %d, to fit: %.3f s lost\n",
                      static_cast<unsigned>(mean.pattern), mean.speed, mean.bpm, mean.secondsLost);
+    if (a.ornamentsWritten + a.ornamentsKept > 0) {
+        std::fprintf(out, "  %ld arpeggios, retriggers and note delays", a.ornamentsWritten + a.ornamentsKept);
+        if (a.ornamentsWritten > 0) std::fprintf(out, ": %ld written out in split rows", a.ornamentsWritten);
+        if (a.patternsSplit > 0)
+            std::fprintf(out, " (%d %s split for them, %s bytes of song data)", a.patternsSplit,
+                         a.patternsSplit == 1 ? "pattern" : "patterns", grouped(a.splitBytes).c_str());
+        if (a.ornamentsKept > 0)
+            std::fprintf(out, "%s %ld kept as their base note%s", a.ornamentsWritten > 0 ? ";" : ":", a.ornamentsKept,
+                         context.splits ? ", where splitting did not fit or pay" : " (--no-splits)");
+        std::fprintf(out, "\n");
+    }
     if (a.walkCut) std::fprintf(out, "  warning: the song was cut after %s rows\n", grouped(1L << 20).c_str());
 
     std::fprintf(out, "\npitch: each tone note at the tracker's pitch (its sample's relative note, fine-tune or loop); ");

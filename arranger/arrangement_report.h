@@ -17,6 +17,7 @@ struct ReportContext {
     bool convertedBefore;  // the converter takes the original (it has eight channels)
     EngineCheck before;
     EngineCheck after;
+    bool splits = true;  // rows may be split for ornaments
 };
 
 void printArrangement(std::FILE* out, const Arrangement& arrangement, const ReportContext& context);

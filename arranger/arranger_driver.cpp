@@ -124,6 +124,9 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
     app.add_option("--max-bytes", maxBytes,
                    "the song data's bytes at most: drop repeats of patterns where the order list allows to fit")
         ->check(CLI::Range(1L, 65535L));
+    bool noSplits = false;
+    app.add_flag("--no-splits", noSplits,
+                 "split no rows to write out arpeggios, retriggers and note delays: keep their base notes");
     app.set_version_flag("--version", version);
     std::string refusal;
     const CommandLine parsed = parseCommandLine(app, argc, argv, console, version, refusal);
@@ -132,6 +135,7 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
     ArrangeOptions options;
     options.edition = edition == "a" ? &editionA : &editionB;
     options.maxBytes = maxBytes;
+    options.splits = !noSplits;
     if (!tone.empty()) parseNumbers(tone, 65535, options.tone);
     if (!drum.empty()) parseDrums(drum, options.drums);
     if (!channels.empty()) {

@@ -31,6 +31,7 @@ ArrangingRun arrangeModuleBytes(const ModuleImage& image, ArrangeOptions options
     run.module = writeXmModule(arrangement.module);
 
     ReportContext context{inputName, outputName, options.edition, check.layout.header.channelCount >= toneChannels, {}, {}};
+    context.splits = options.splits;
     if (context.convertedBefore) context.before = checkWithEngine(image, *options.edition);
     context.after = checkWithEngine({run.module.data(), run.module.size()}, *options.edition);
     char* text = nullptr;

@@ -137,6 +137,120 @@ TEST(Arrangement, RolesAndDrumsComeFromTheSamples) {
     }
 }
 
+// What the notes do decides as well: a drum's name for one or two
+// pitches, many pitches of a pitched sound, a tone's name, a loop, one
+// pitch of a short unlooped hit; the report's reason says which.
+TEST(Arrangement, RolesAlsoComeFromWhatTheNotesDoAndTheNames) {
+    const auto named = [](XmSample sample, const char* name) {
+        sample.name = name;
+        return sample;
+    };
+    struct Case {
+        const char* what;
+        XmSample sample;
+        int pitches;
+        Role role;
+        RoleReason reason;
+        int drum;
+    };
+    const Case cases[] = {
+        {"a 14-pitch bass of short low thumps", sine(60, 0.2, true), 14, Role::Tone, RoleReason::ManyPitches, -1},
+        {"a one-pitch hit, pitched", sine(300, 0.25, false), 1, Role::Drum, RoleReason::OnePitch, -1},
+        {"the same at five pitches", sine(300, 0.25, false), 5, Role::Tone, RoleReason::ManyPitches, -1},
+        {"a looped sample named Snare", named(squareLoop(), "Snare 2"), 1, Role::Drum, RoleReason::Name, 1},
+        {"noise named bass", named(noise(0.15, 0), "fat bass"), 2, Role::Tone, RoleReason::Name, -1},
+        {"noise named kick, at many pitches", named(noise(0.15, 0), "kick"), 8, Role::Drum, RoleReason::Sound, -1},
+        {"a loop played at one pitch", squareLoop(), 1, Role::Tone, RoleReason::Looped, -1},
+        {"a word inside another is no name", named(squareLoop(), "that abdul"), 1, Role::Tone, RoleReason::Looped, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Note> notes;
+        for (int p = 0; p < c.pitches; ++p) notes.push_back({p, 0, {static_cast<std::uint8_t>(37 + p), 1}});
+        const Arranged out = arrange(moduleOf(8, 16, notes, {instrumentOf(c.sample)}), {});
+        ASSERT_EQ(out.error, "");
+        ASSERT_EQ(out.arrangement.sounds.size(), 1u);
+        const SoundChoice& sound = out.arrangement.sounds[0];
+        EXPECT_EQ(sound.role, c.role);
+        EXPECT_EQ(sound.reason, c.reason);
+        EXPECT_EQ(sound.pitches, c.pitches);
+        if (c.drum >= 0) {
+            EXPECT_EQ(sound.drum, c.drum);
+        }
+    }
+}
+
+// A tone ends where the tracker silences it: its volume envelope falls to
+// nothing, C00, a volume column of 0, ECx at its tick; a note with EC0
+// never sounds.
+TEST(Arrangement, TonesEndWhereTheTrackerSilencesThem) {
+    XmInstrument fading = instrumentOf(squareLoop());
+    fading.volumeEnvelope = {{0, 64}, {10, 0}};  // silent after 10 ticks, in row 1 at speed 6
+    const XmModule m = moduleOf(8, 8,
+                                {{0, 0, {49, 2}},
+                                 {0, 1, {49, 1}}, {3, 1, {0, 0, 0, 0x0C, 0x00}},
+                                 {0, 2, {49, 1}}, {4, 2, {0, 0, 0x10, 0, 0}},
+                                 {0, 3, {49, 1}}, {5, 3, {0, 0, 0, 0x0E, 0xC3}},
+                                 {0, 4, {49, 1, 0, 0x0E, 0xC0}}},
+                                {instrumentOf(squareLoop()), fading});
+    const Arranged out = arrange(m, {});
+    ASSERT_EQ(out.error, "");
+    const XmModule& a = out.arrangement.module;
+    const int endRow[] = {2, 3, 4, 6};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 1; r < 8; ++r)
+            EXPECT_EQ(cellAt(a, 0, r, c).note, r == endRow[c] ? xm::keyOff : 0) << "channel " << c + 1 << " row " << r;
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(cellAt(a, 0, r, 4).note, 0) << r;
+    EXPECT_EQ(out.arrangement.sampleEnds, 2);  // the envelope and ECx, timed
+    EXPECT_EQ(out.arrangement.volumeEnds, 3);  // C00, the volume column, EC0
+}
+
+// Arpeggios, retriggers and note delays are written out in rows split
+// into a third of the speed's ticks where that fits and pays; with splits
+// off, or where it does not pay, the base note stays and is counted.
+TEST(Arrangement, OrnamentsAreWrittenOutInSplitRows) {
+    const XmModule m = moduleOf(8, 8,
+                                {{0, 0, {49, 1, 0, 0x00, 0x37}}, {1, 0, {0, 0, 0, 0x00, 0x37}},
+                                 {0, 1, {49, 1, 0, 0x0E, 0x92}},
+                                 {0, 2, {49, 1, 0, 0x0E, 0xD4}}},
+                                {instrumentOf(squareLoop())});
+    const Arranged out = arrange(m, {});
+    ASSERT_EQ(out.error, "");
+    const Arrangement& a = out.arrangement;
+    EXPECT_EQ(a.patternsSplit, 1);
+    EXPECT_EQ(a.ornamentsWritten, 4);
+    EXPECT_EQ(a.ornamentsKept, 0);
+    EXPECT_EQ(a.splitBytes, a.bytes - a.bytesBeforeSplits);
+    EXPECT_GT(a.splitBytes, 0);
+    // Rows of 2 ticks at speed 6: ticks 0, 2 and 4 of the arpeggio play +0, +7, +3.
+    const int arpeggio[] = {49, 56, 52, 49, 56, 52, 49};
+    for (int r = 0; r < 7; ++r) EXPECT_EQ(cellAt(a.module, 0, r, 0).note, arpeggio[r]) << r;
+    // E92: struck again at tick 4, after a key off at tick 2.
+    EXPECT_EQ(cellAt(a.module, 0, 1, 1).note, xm::keyOff);
+    EXPECT_EQ(cellAt(a.module, 0, 2, 1).note, 49);
+    // ED4: the note at tick 4.
+    EXPECT_EQ(cellAt(a.module, 0, 0, 2).note, 0);
+    EXPECT_EQ(cellAt(a.module, 0, 2, 2).note, 49);
+    const EngineCheck engine = checkWithEngine({out.bytes.data(), out.bytes.size()}, editionA);
+    EXPECT_NEAR(engine.seconds, a.trackerSeconds, 0.01);
+
+    ArrangeOptions plain;
+    plain.splits = false;
+    const Arranged kept = arrange(m, plain);
+    ASSERT_EQ(kept.error, "");
+    EXPECT_EQ(kept.arrangement.patternsSplit, 0);
+    EXPECT_EQ(kept.arrangement.ornamentsKept, 4);
+    EXPECT_EQ(kept.arrangement.splitBytes, 0);
+    EXPECT_EQ(cellAt(kept.arrangement.module, 0, 1, 0).note, 0);
+    EXPECT_EQ(cellAt(kept.arrangement.module, 0, 0, 2).note, 49);
+
+    // One arpeggio row in a long pattern does not pay for the split.
+    const Arranged lone = arrange(moduleOf(8, 64, {{0, 0, {49, 1, 0, 0x00, 0x37}}}, {instrumentOf(squareLoop())}), {});
+    ASSERT_EQ(lone.error, "");
+    EXPECT_EQ(lone.arrangement.patternsSplit, 0);
+    EXPECT_EQ(lone.arrangement.ornamentsKept, 1);
+}
+
 // --tone and --drum decide over the sound; a note without an instrument
 // plays the channel's last; the output's instruments are the edition's,
 // named for their roles.
