@@ -463,6 +463,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             const ModuleSample& sample = instrument.samples[static_cast<std::size_t>(key.sample)];
             choice.character = characterOf(sample, choice.note);
             choice.pitch = pitchOffsetOf(sample);
+            choice.pitchOfLoop = std::fabs(choice.pitch - (sample.relativeNote + sample.fineTune / 128.0)) > 1e-9;
             const RoleDecision decision = decideRole(choice.character, choice.pitches, sample.name, instrument.name);
             choice.role = decision.role;
             choice.drum = decision.drum;

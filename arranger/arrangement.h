@@ -71,6 +71,7 @@ struct SoundChoice {
     int note = 0;    // the note it plays most
     int pitches = 0;  // the notes it plays
     double pitch = 0;  // semitones it sounds above its notes' names (pitchOffsetOf)
+    bool pitchOfLoop = false;  // the loop's, not the relative note's and fine-tune's
     SampleCharacter character;
     Role role = Role::Silent;
     RoleReason reason = RoleReason::Sound;

@@ -58,8 +58,8 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
                      drumNames[sound.drum]);
     else
         std::fprintf(out, "silent, dropped");
-    if (sound.role == Role::Tone && std::lround(sound.pitch) != 0)
-        std::fprintf(out, ", %+ld semitones", std::lround(sound.pitch));
+    if (sound.role == Role::Tone && (std::lround(sound.pitch) != 0 || sound.pitchOfLoop))
+        std::fprintf(out, ", %+ld semitones%s", std::lround(sound.pitch), sound.pitchOfLoop ? " (its loop's pitch)" : "");
     if (sound.given) {
         std::fprintf(out, " (as asked)\n");
         return;

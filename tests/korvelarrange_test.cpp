@@ -82,6 +82,7 @@ TEST_F(Korvelarrange, CommandLinesItCannotUse) {
     const ProcessResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-bytes"), std::string::npos);
+    EXPECT_NE(help.out.find("--no-splits"), std::string::npos);
 }
 
 // Each refusal is one line, and the file that was at the output's name
