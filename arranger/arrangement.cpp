@@ -179,36 +179,79 @@ std::string instrumentError(const char* option, long instrument, long count) {
     return text;
 }
 
+// The speed and BPM of each word's steps asked for so far, by the steps
+// and the speed and BPM preferred.
+using TempoCache = std::map<std::array<int, 3>, std::pair<int, int>>;
+
+// The speed and BPM whose tempo word plays steps row steps: the speed and
+// BPM given where they do, else of the speed given where one does, then
+// the nearest BPM; {0, 0} where none does.
+std::pair<int, int> tempoOfSteps(int steps, int speed, int bpm, TempoCache& cache) {
+    if (holdable(speed, bpm) && wordSteps(speed, bpm) == steps) return {speed, bpm};
+    const auto known = cache.find({steps, speed, bpm});
+    if (known != cache.end()) return known->second;
+    std::pair<int, int> best{0, 0};
+    for (int s = 1; s < xm::firstBpm; ++s)
+        for (int b = xm::firstBpm; b <= 255; ++b) {
+            if (wordSteps(s, b) != steps) continue;
+            const bool better = best.first == 0 || ((s == speed) != (best.first == speed) ? s == speed
+                                                                                           : std::abs(b - bpm) < std::abs(best.second - bpm));
+            if (better) best = {s, b};
+        }
+    cache[{steps, speed, bpm}] = best;
+    return best;
+}
+
+// A piece's tempo for rows of seconds each: the word a speed and BPM can
+// give nearest their steps, or, where the song's drift so far (its exact
+// steps less those its words play) would then pass half a row, the one
+// of the few nearest that keeps the drift least; the drift then takes the
+// piece's own.
+std::pair<int, int> pieceTempo(double seconds, std::size_t rows, int speed, int bpm, double& drift, TempoCache& cache) {
+    constexpr int reach = 3;  // words tried on each side
+    const double exact = seconds * 1000.0 * rowStepsPerMillisecond;
+    const auto count = static_cast<double>(rows);
+    const int below = static_cast<int>(std::floor(exact));
+    const auto driftWith = [&](int steps) { return std::fabs(drift + count * (exact - steps)); };
+    std::pair<int, int> nearest{0, 0}, steadiest{0, 0};
+    int nearestSteps = 0, steadiestSteps = 0;
+    for (int steps = below - reach + 1; steps <= below + reach; ++steps) {
+        const std::pair<int, int> tempo = tempoOfSteps(steps, speed, bpm, cache);
+        if (tempo.first == 0) continue;
+        if (nearest.first == 0 || std::fabs(steps - exact) < std::fabs(nearestSteps - exact))
+            nearest = tempo, nearestSteps = steps;
+        if (steadiest.first == 0 || driftWith(steps) < driftWith(steadiestSteps)) steadiest = tempo, steadiestSteps = steps;
+    }
+    std::pair<int, int> tempo = nearest.first != 0 && driftWith(nearestSteps) > exact / 2 ? steadiest : nearest;
+    if (tempo.first == 0) tempo = nearestTempo(seconds, speed, bpm);
+    drift += count * (exact - wordSteps(tempo.first, tempo.second));
+    return tempo;
+}
+
 // Cuts the flat rows into pieces: at every new order position, at every
 // change of tempo unless the pattern plays at its mean, and every 256 rows.
 std::vector<Piece> cutPieces(const std::vector<FlatRow>& rows, const TrackerWalk& walk,
-                             const std::vector<bool>& atMean) {
+                             const std::vector<bool>& atMean, TempoCache& cache) {
     std::vector<Piece> pieces;
+    double drift = 0;
     std::size_t spanStart = 0;
     for (std::size_t i = 1; i <= rows.size(); ++i) {
         if (i < rows.size() && !rows[i].startsPosition) continue;
         const int pattern = walk.rows[rows[spanStart].walkRow].pattern;
         const bool mean = pattern < static_cast<int>(atMean.size()) && atMean[static_cast<std::size_t>(pattern)];
-        std::pair<int, int> spanTempo{0, 0};
-        if (mean) {
-            double seconds = 0;
-            for (std::size_t r = spanStart; r < i; ++r) seconds += rowSeconds(rows[r].speed, rows[r].bpm);
-            spanTempo = nearestTempo(seconds / static_cast<double>(i - spanStart));
-        }
+        double spanSeconds = 0;
+        if (mean)
+            for (std::size_t r = spanStart; r < i; ++r) spanSeconds += rowSeconds(rows[r].speed, rows[r].bpm);
         std::size_t first = spanStart;
         for (std::size_t r = spanStart; r <= i; ++r) {
             const bool end = r == i;
             const bool change =
                 !end && !mean && (rows[r].speed != rows[first].speed || rows[r].bpm != rows[first].bpm);
             if (!end && !change && r - first < static_cast<std::size_t>(longestPattern)) continue;
-            std::pair<int, int> tempo = spanTempo;
-            if (!mean) {
-                tempo = {rows[first].speed, rows[first].bpm};
-                const double seconds = rowSeconds(tempo.first, tempo.second);
-                const double steps = seconds * 1000.0 * rowStepsPerMillisecond;
-                if (!holdable(tempo.first, tempo.second) || std::fabs(wordSteps(tempo.first, tempo.second) - steps) > 0.5)
-                    tempo = nearestTempo(seconds, tempo.first, tempo.second);
-            }
+            const double seconds = mean ? spanSeconds / static_cast<double>(i - spanStart)
+                                        : rowSeconds(rows[first].speed, rows[first].bpm);
+            const std::pair<int, int> tempo =
+                pieceTempo(seconds, r - first, rows[first].speed, rows[first].bpm, drift, cache);
             pieces.push_back({first, r, tempo.first, tempo.second});
             first = r;
         }
@@ -709,8 +752,9 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     // The tempo as the module has it; at its mean where the song would not
     // fit in memory or in the order list, the patterns with the most cuts first.
     std::vector<bool> atMean(layout.patterns.size() + 1, false);
+    TempoCache tempoCache;
     result.limit = options.maxBytes > 0 ? options.maxBytes : options.room;
-    std::vector<Piece> pieces = cutPieces(rows, walk, atMean);
+    std::vector<Piece> pieces = cutPieces(rows, walk, atMean, tempoCache);
     Assembled out = assemble(rows, walk, pieces, roles, {});
     std::set<int> positionsPlayed;
     for (const TrackerRow& row : walk.rows) positionsPlayed.insert(row.position);
@@ -730,7 +774,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                 most = pattern;
         if (most < 0) break;
         atMean[static_cast<std::size_t>(most)] = true;
-        pieces = cutPieces(rows, walk, atMean);
+        pieces = cutPieces(rows, walk, atMean, tempoCache);
         out = assemble(rows, walk, pieces, roles, {});
     }
     if (static_cast<int>(out.order.size()) > orderSlots)
@@ -767,7 +811,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         atMean[p] = false;
         long trialWritten = 0;
         std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer, playable, trialWritten);
-        std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean);
+        std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean, tempoCache);
         Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
         if (static_cast<int>(trial.order.size()) > orderSlots || assembledBytes(trial) > result.limit) {
             finer[p] = 0;
@@ -814,7 +858,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             finer[p] = ticks;
             long trialWritten = 0;
             std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer, playable, trialWritten);
-            std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean);
+            std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean, tempoCache);
             Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
             if (static_cast<int>(trial.order.size()) > orderSlots || assembledBytes(trial) > result.limit) {
                 finer[p] = 0;
