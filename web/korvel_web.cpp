@@ -75,22 +75,25 @@ std::string formatted(const char* format, const std::string& first, const std::s
 }
 
 // Playing: the renderer's steps, pulled a block at a time, the loop
-// section played again and again. The renderer's own pull hands over every
-// sample up to its next edge at once, and every sample to the end once the
-// edges end: hours of samples for a silent song played a thousand times.
-// So the page takes the edges itself and hands the samples over a block at
-// a time, silence included: the samples are the same, the memory flat.
+// section played again and again. The renderer's own pull walks the
+// signal to its next 1,024 edges and hands over every sample up to them
+// at once: for a silent song played a thousand times, a walk through all
+// of it, and hours of samples. So the page pulls the signal and the steps
+// itself, each only as far as the next block needs, silence included: the
+// samples are the renderer's, the time and memory a block's.
 constexpr int playedLoops = 1000;
 constexpr std::int64_t pullSamples = 8192;  // a multiple of the steps' groups
+constexpr std::size_t edgesPerPull = 1024;   // the renderer's batch
 
 struct Playback {
     Song song;  // the song playing, kept while it plays
     std::vector<std::int16_t> held;  // samples the render gave, not yet taken
     SampleSink sink;                 // into held; the render holds it by reference
     std::unique_ptr<SongRender> render;  // korvelplay's render, pulled as the page asks
-    std::array<BeeperEdge, 1024> edges;  // the last batch of the signal's edges
+    std::array<BeeperEdge, edgesPerPull> edges;  // edges taken from the signal, not yet added
     std::size_t edgeCount = 0;
     std::size_t edgeAt = 0;     // the next edge to add
+    std::uint64_t added = 0;    // edges added
     bool finishing = false;     // no edge is left to add: the samples to the end remain
     std::vector<float> block;
 };
@@ -107,37 +110,45 @@ void handOverTo(BandLimitedSteps& steps, std::int64_t target) {
     steps.count = end;
 }
 
-// Renders on by at most a few blocks: adds the edges that sound within two
-// blocks of the samples handed over, as renderMore takes them batch by
-// batch, then hands over the block before them. False once every sample
-// is handed over.
+// Takes the signal's next edges, walking it no further than the T-state
+// of sample before; false when it has none before that. The signal ends
+// itself (its end moves to where its last row is over), and then the
+// render finishes.
+bool takeEdges(Playback& play, std::int64_t before) {
+    SongRender& render = *play.render;
+    BeeperSignal& signal = render.signal;
+    const std::uint64_t end = signal.end;
+    if (before < render.steps.count)
+        signal.end = std::min(end, static_cast<std::uint64_t>(static_cast<double>(before) / render.steps.samplesPerTState));
+    const std::uint64_t walkedTo = signal.end;
+    play.edgeCount = nextEdges(signal, play.edges.data(), play.edges.size());
+    play.edgeAt = 0;
+    if (signal.end == walkedTo) signal.end = end;
+    if (play.edgeCount == 0 && signal.frameStart >= signal.end) play.finishing = true;
+    return play.edgeCount > 0;
+}
+
+// Renders on by about a block: adds the edges that sound within two
+// blocks of the samples handed over, then hands over the block before
+// them. As the renderer, it stops adding edges once a batch of 1,024 ends
+// past the last sample, or the signal ends. False once every sample is
+// handed over.
 bool renderBlock(Playback& play) {
     SongRender& render = *play.render;
     BandLimitedSteps& steps = render.steps;
     // (Adding an edge may hand over samples itself, so the bounds are those at the start.)
     const std::int64_t start = steps.first;
-    const double before = static_cast<double>(start + 2 * pullSamples);
+    const std::int64_t before = start + 2 * pullSamples;
     while (!play.finishing) {
-        if (play.edgeAt == play.edgeCount) {
-            // As renderMore: the render ends after the batch that passes the last sample.
-            if (play.edgeCount > 0 && play.edges[play.edgeCount - 1].tstate > render.last) {
-                play.finishing = true;
-                break;
-            }
-            play.edgeCount = nextEdges(render.signal, play.edges.data(), play.edges.size());
-            play.edgeAt = 0;
-            if (play.edgeCount == 0) {
-                play.finishing = true;
-                break;
-            }
-        }
+        if (play.edgeAt == play.edgeCount && !takeEdges(play, before)) break;
         const BeeperEdge& edge = play.edges[play.edgeAt];
         // Edges past the last sample sound in none: they are all added.
-        if (static_cast<double>(edge.tstate) * steps.samplesPerTState >= before &&
-            before < static_cast<double>(steps.count))
+        if (static_cast<double>(edge.tstate) * steps.samplesPerTState >= static_cast<double>(before) &&
+            before < steps.count)
             break;
         addEdge(steps, edge.tstate, edge.level != 0);
         ++play.edgeAt;
+        if (++play.added % edgesPerPull == 0 && edge.tstate > render.last) play.finishing = true;
     }
     handOverTo(steps, start + pullSamples);
     return !play.finishing || steps.first < steps.count;
@@ -209,26 +220,30 @@ void forget(Program program) {
     tapeLayoutLine.clear();
 }
 
-std::string internalErrorLine(const char* program, const char* what) {
-    return std::string(program) + ": internal error: " + what + " (please report it)\n";
+// The failure's line, into failure's own room, reserved before the call:
+// memory may have run out.
+void fail(Program program, const char* what) {
+    forget(program);
+    const bool play = program == Program::korvelplay;
+    failure.assign(play ? "korvelplay" : "korvelarrange");
+    if (what == nullptr) failure.append(": error: ").append(play ? korvelplayMessage::outOfMemory : arrangerMessage::outOfMemory);
+    else failure.append(": internal error: ").append(what).append(" (please report it)");
+    failure.append("\n");
 }
 
 template <typename Result, typename Call>
 Result guarded(Program program, Result fallback, Call&& call) {
     failure.clear();
-    const char* const name = program == Program::korvelplay ? "korvelplay" : "korvelarrange";
+    failure.reserve(1024);
     try {
         return call();
     } catch (const std::bad_alloc&) {
-        failure = program == Program::korvelplay
-            ? formatted("%s%s", korvelplayMessage::outOfMemory, "")
-            : std::string("korvelarrange: error: ") + arrangerMessage::outOfMemory + "\n";
+        fail(program, nullptr);
     } catch (const std::exception& error) {
-        failure = internalErrorLine(name, error.what());
+        fail(program, error.what());
     } catch (...) {
-        failure = internalErrorLine(name, "an exception of no known type");
+        fail(program, "an exception of no known type");
     }
-    forget(program);
     return fallback;
 }
 

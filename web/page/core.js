@@ -138,6 +138,7 @@ page.timeConversion = async (runs) => {
 
 // The core's memory in bytes, which grows and never shrinks: for the tests.
 page.coreMemory = async () => (await call("memory")).bytes;
+page.holdCoreMemory = (all, spare = 0) => call("hold", {all, spare});
 
 // The XM signature, as the core tells a module from a song source.
 export function isModule(bytes) {
@@ -152,6 +153,8 @@ export function isModule(bytes) {
 export async function arrange() {
   const {name, bytes} = page.file;
   const output = (name.replace(/\.[^.]*$/, "") || name) + "_" + edition() + ".xm";
+  // The core arranges rather than renders meanwhile, and opens the arranged module after.
+  stop();
   status("Arranging " + name + "…");
   const arranged = await call("arrange", {name, output, bytes, edition: edition()});
   page.figures.arrangedBusy = arranged.busy;

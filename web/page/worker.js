@@ -8,6 +8,7 @@
 export function coreWorker(scope) {
   const ready = KorvelCore();
   let core = null;
+  const held = [];
 
   const text = (which) => {
     const at = core._korvel_text(which);
@@ -92,6 +93,18 @@ export function coreWorker(scope) {
     },
     // The core's memory, which grows and never shrinks: for the tests.
     memory() { return {bytes: core.HEAPU8.buffer.byteLength}; },
+    // Takes every byte the core could still allocate but spare, or gives
+    // them back: for the test of a browser that gives the core too little.
+    hold({all, spare}) {
+      if (!all) {
+        for (const at of held.splice(0)) core._free(at);
+        return {};
+      }
+      const room = core._malloc(spare);
+      for (let size = 1 << 26; size >= 8; size >>= 1) for (let at; (at = core._malloc(size)) !== 0;) held.push(at);
+      core._free(room);
+      return {};
+    },
   };
 
   scope.onmessage = async ({data}) => {

@@ -60,8 +60,9 @@ function chromiumPath() {
 
 // An XM module of one 64-row pattern: rows holds, by row, the cells
 // [channel, note, instrument] on it; samples holds each instrument's
-// 8-bit sample. As FastTracker 2 saves one, cells unpacked.
-function xmModule(rows, samples, channels = 2) {
+// 8-bit sample, transposed by relativeNote. As FastTracker 2 saves one,
+// cells unpacked.
+function xmModule(rows, samples, channels = 2, relativeNote = 0) {
   const bytes = [];
   const u8 = (...values) => bytes.push(...values.map((v) => v & 0xff));
   const u16 = (v) => u8(v, v >> 8);
@@ -88,7 +89,7 @@ function xmModule(rows, samples, channels = 2) {
     text("noise", 22);
     u8(0), u16(1), u32(40);
     text("", 263 - 33);
-    u32(sample.length), u32(0), u32(0), u8(64, 0, 0, 128, 0, 0);
+    u32(sample.length), u32(0), u32(0), u8(64, 0, 0, 128, relativeNote, 0);
     text("", 22);
     let last = 0;
     for (const value of sample) {
@@ -140,8 +141,11 @@ try {
   async function pick(file, name = path.basename(file)) {
     await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.setInputFiles("#file", {name, mimeType: "application/octet-stream", buffer: fs.readFileSync(file)});
-    await page.waitForFunction(() => document.getElementById("status").textContent.length > 0 &&
-                                      !document.getElementById("status").textContent.endsWith("…"));
+    // The status then is this file's: an answer still coming for the last
+    // one (an edition chosen reopens it) is not shown once this one is taken.
+    await page.waitForFunction((taken) => window.korvelPage.file && window.korvelPage.file.name === taken &&
+                                          document.getElementById("status").textContent.length > 0 &&
+                                          !document.getElementById("status").textContent.endsWith("…"), name);
   }
   // Clicks a button that downloads a file, or with refusable, shows an
   // error instead (null then). Chromium drops a download asked for within
@@ -501,14 +505,13 @@ try {
     await page.click("#play");
   });
 
-  await check("the page answers while the core arranges, and shows the core's failure as korvelarrange's internal error", async () => {
-    // Eight long noisy samples, each played once, for the arranger to classify.
-    const samples = Array.from({length: 8}, (_, i) => noise(48000, i + 1));
+  await check("the page answers while the core arranges", async () => {
+    // Six long noisy samples, each played once high, for the arranger to classify.
+    const samples = Array.from({length: 6}, (_, i) => noise(48000, i + 1));
     const noisy = path.join(work, "noisy.xm");
-    fs.writeFileSync(noisy, xmModule(Object.fromEntries(samples.map((_, i) => [i * 8, [[0, 49, i + 1]]])), samples));
+    fs.writeFileSync(noisy, xmModule(Object.fromEntries(samples.map((_, i) => [i * 8, [[0, 96, i + 1]]])), samples, 8, 24));
     await chooseEdition("a");
     await pick(noisy);
-    await page.click("#play");
     // The page's own ticks, one after another, while it arranges.
     await page.evaluate(() => {
       const ticks = window.korvelTicks = [];
@@ -532,27 +535,26 @@ try {
     results.push(`note arranging noisy.xm took ${(busy[1] - busy[0]).toFixed(0)} ms in the core; the page's longest pause meanwhile ${longest.toFixed(1)} ms, ${during.length} ticks`);
     assert.ok(during.length > 0, "the page did nothing while the core arranged");
     assert.equal(await shown("error"), null);
-    // A key-off with an instrument, then a note with none: a module the
-    // arranger once failed on. Where korvelarrange still fails, the page
-    // shows its internal error and goes on.
-    const keyOff = path.join(work, "key_off.xm");
-    fs.writeFileSync(keyOff, xmModule({0: [[0, 49, 1]], 4: [[0, 97, 1]], 8: [[0, 51, 0]]}, [noise(2000, 9)]));
-    const native = runIn(work, korvelarrange, ["key_off.xm", "-o", "key_off_a.xm", "--edition", "a"]);
-    await pick(keyOff);
-    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
-    await page.click("#arrange");
-    await page.waitForFunction(() => /^(key_off|korvelarrange)/.test(document.getElementById("status").textContent));
-    if (native.status === 0) {
-      results.push("note korvelarrange arranges key_off.xm: the page's internal error was not reached");
-      assert.equal(await page.textContent("#arrangement"), native.stdout.toString());
-    } else {
-      assert.match(await shown("error"), /^korvelarrange: internal error: .+ \(please report it\)\n$/);
-      assert.equal(await page.textContent("#status"), (await shown("error")).trim());
-      // The module is still open and plays.
-      assert.ok(!(await page.isDisabled("#play")));
+  });
+
+  await check("a core that runs out of memory says so as korvelplay does, keeps nothing of the song, and goes on", async () => {
+    await chooseEdition("a");
+    await pick(path.join(tunes, tuneName));
+    await page.click("#play");
+    // All the core's memory taken, but room for the file the page hands it.
+    await page.evaluate(() => window.korvelPage.holdCoreMemory(true, 16384));
+    try {
+      await pick(path.join(tunes, tuneName));
+      assert.equal(await shown("error"), "korvelplay: error: out of memory\n");
+      assert.equal(await page.textContent("#status"), "korvelplay: error: out of memory");
+      assert.ok(await page.isDisabled("#play"));
+      assert.equal(await shown("report-box"), null);
+    } finally {
+      await page.evaluate(() => window.korvelPage.holdCoreMemory(false));
     }
     await pick(path.join(tunes, tuneName));
     assert.equal(await shown("error"), null);
+    assert.equal(await page.textContent("#report"), runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]).stdout.toString());
   });
 
   await check("space opens the focused file control; the status says what the last download did; " +
