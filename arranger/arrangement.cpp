@@ -607,6 +607,13 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             out = assemble(rows, walk, pieces, roles, dropped);
         }
     }
+    // A limit asked for and not met fails, rather than leave a song too large.
+    if (options.maxBytes > 0 && assembledBytes(out) > options.maxBytes) {
+        char text[200];
+        std::snprintf(text, sizeof text, arrangerMessage::maxBytesUnmet, options.maxBytes, assembledBytes(out),
+                      assembledBytes(out) - options.maxBytes);
+        return text;
+    }
     result.bytes = assembledBytes(out);
     result.patternsShared = static_cast<int>(out.order.size() - out.patterns.size());
     result.struckAgain = out.struck;

@@ -15,6 +15,7 @@
 #include "module_arranging.h"
 #include "same_output_file.h"
 #include "shown_text.h"
+#include "standard_stream_names.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ std::string displayName(const std::string& path) {
 
 }  // namespace
 
-int runArranger(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
-    std::FILE* console = context.console;
+int runArranger(int argc, const char* const* argv, const RunContext& given, std::FILE* errors) {
+    std::FILE* console = given.console;
     std::string input, output, edition, tone, drum, channels;
     long maxBytes = 0;
     CLI::App app{"Make an XM module ready for one edition of xm2korvel: a module that converts well, to refine in a tracker.",
@@ -139,12 +140,18 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
         for (const int c : list) options.channels.push_back(c - 1);
     }
 
-    const std::string shownInput = shownText(input, 200), shownOutput = shownText(output, 200);
+    const std::string shownInput = shownText(streamName(input, false), 200),
+                      shownOutput = shownText(streamName(output, true), 200);
+    // "-" is standard input or output: no file of that name, and the two
+    // never one. A module on standard output leaves it to the module alone.
+    const bool inStream = namesStandardStream(input), outStream = namesStandardStream(output);
     struct stat status;
-    if (stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (!outStream && stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), std::strerror(EISDIR));
-    if (outputFileKey(output.c_str()) == outputFileKey(input.c_str()))
+    if (!inStream && !outStream && outputFileKey(output.c_str()) == outputFileKey(input.c_str()))
         return fail(errors, 1, arrangerMessage::outputIsInput, shownOutput.c_str());
+    RunContext context = withStandardStreams(given);
+    if (landsOnStandardOutput(output)) context.console = console = errors;
 
     // The whole module, up to the largest a tracker saves.
     errno = 0;
@@ -165,7 +172,8 @@ int runArranger(int argc, const char* const* argv, const RunContext& context, st
     std::fclose(in);
     if (readFailed) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), why.c_str());
     if (bytes.size() > largestModule) return fail(errors, 1, arrangerMessage::tooLarge, shownInput.c_str());
-    const ArrangingRun arranged = arrangeModuleBytes({bytes.data(), bytes.size()}, options, displayName(input), displayName(output));
+    const ArrangingRun arranged = arrangeModuleBytes({bytes.data(), bytes.size()}, options, displayName(streamName(input, false)),
+                                                     displayName(streamName(output, true)));
     if (arranged.outOfMemory) return fail(errors, 1, "%s", arrangerMessage::outOfMemory);
     if (!arranged.refusal.empty())
         return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), arranged.refusal.c_str());

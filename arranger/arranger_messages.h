@@ -17,6 +17,8 @@ constexpr const char* outOfMemory = "out of memory";
 constexpr const char* manyChannels = "the module has %ld channels, and a tracker saves at most %ld";
 constexpr const char* noSuchInstrument = "%s %ld: the module has %ld instruments";
 constexpr const char* noSuchChannel = "--channels %ld: the module has %ld channels";
+constexpr const char* maxBytesUnmet =
+    "--max-bytes %ld cannot be met: with every repeat of a pattern dropped, the song data takes %ld bytes, %ld over it";
 constexpr const char* longOrder = "the song plays %ld patterns in turn, more than the %ld positions of an order list";
 }  // namespace arrangerMessage
 
@@ -32,4 +34,5 @@ constexpr const char* const arrangementRefusals[] = {
     arrangerMessage::noSuchInstrument,
     arrangerMessage::noSuchChannel,
     arrangerMessage::longOrder,
+    arrangerMessage::maxBytesUnmet,
 };

@@ -23,6 +23,7 @@
 #include "playing_tape.h"
 #include "shown_text.h"
 #include "song_report.h"
+#include "standard_stream_names.h"
 #include "tape_job.h"
 
 namespace {
@@ -74,7 +75,7 @@ bool listeningOf(const Options& options, const Song& song, Listening& listening)
 // Opens the song as options name it. Gives 0, or the status of the error
 // it printed.
 int readSong(const Options& options, const Run& run, OpenedSong& opened) {
-    const std::string shownSong = shownText(options.song, 200);
+    const std::string shownSong = shownText(streamName(options.song, false), 200);
     errno = 0;
     std::FILE* in = run.context.openInput(options.song.c_str());
     if (in == nullptr) return run.fail(1, korvelplayMessage::cantRead, shownSong.c_str(), failureReason(ENOENT));
@@ -144,23 +145,34 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::FILE*
     if (parsed == CommandLine::Refused)
         return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, shownText(refusal, 200).c_str());
     if (options.page) return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, "--page takes nothing else");
+    // A song read from standard input has no file to watch or to name the
+    // audio after.
+    if (namesStandardStream(options.song) && options.watch)
+        return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine, "--watch needs a file, not standard input");
+    if (namesStandardStream(options.song) && options.output.empty() && !options.noAudio && !options.play)
+        return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine,
+                              "-o names the audio file when the song comes from standard input, or give --no-audio");
     return -1;
 }
 
 }  // namespace
 
-int runKorvelplay(int argc, const char* const* argv, const RunContext& context, std::FILE* errors) {
-    const Run run{context, errors};
-    std::FILE* console = context.console;
+int runKorvelplay(int argc, const char* const* argv, const RunContext& given, std::FILE* errors) {
     Options options;
-    if (const int status = parseOptions(argc, argv, options, console, errors); status >= 0) return status;
-    if (options.page) return openPage(console, errors);
+    if (const int status = parseOptions(argc, argv, options, given.console, errors); status >= 0) return status;
+    if (options.page) return openPage(given.console, errors);
 
     const bool audio = !options.noAudio && (!options.play || !options.output.empty());
     std::vector<Output> outputs = planOutputs(
         {audio ? (options.output.empty() ? defaultAudioName(options.song) : options.output) : "", options.roll,
          options.tape});
     if (checkOutputNames(outputs, options.song, errors) != 0) return 1;
+    // An output on standard output leaves it to that output alone.
+    RunContext context = withStandardStreams(given);
+    for (const Output& output : outputs)
+        if (landsOnStandardOutput(output.path)) context.console = errors;
+    const Run run{context, errors};
+    std::FILE* console = context.console;
 
     OpenedSong opened;
     if (const int status = readSong(options, run, opened); status != 0) return status;
@@ -179,6 +191,8 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& context, 
         if (!roll.complete)
             return run.fail(1, korvelplayMessage::rollTooLong, counted(room, "page").c_str(),
                             std::to_string(room).c_str());
+        if (roll.pages.size() > 1 && namesStandardStream(options.roll))
+            return run.fail(1, korvelplayMessage::rollPagesOnStream, counted(roll.pages.size(), "page").c_str());
         if (roll.pages.size() > 1) {
             pageTheRoll(outputs, roll.pages.size());
             if (checkOutputNames(outputs, options.song, errors) != 0) return 1;

@@ -46,6 +46,8 @@ constexpr const char* cantPlay = "cannot play through the sound server: %s";
 constexpr const char* cantWatch = "cannot watch %s for changes: %s";
 constexpr const char* rollTooLong =
     "the piano roll would take more than %s, and at most %s can be written together: draw part of it with --from";
+constexpr const char* rollPagesOnStream =
+    "the piano roll takes %s, and standard output takes one: name a file for --roll, or draw part of it with --from";
 }  // namespace korvelplayMessage
 
 constexpr const char* const korvelplayMessages[] = {
@@ -56,4 +58,5 @@ constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::cantOpenPage,
     korvelplayMessage::tapeRefused,     korvelplayMessage::noSuchPosition,
     korvelplayMessage::cantPlay,        korvelplayMessage::cantWatch,       korvelplayMessage::rollTooLong,
+    korvelplayMessage::rollPagesOnStream,
 };

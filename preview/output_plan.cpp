@@ -9,6 +9,7 @@
 #include "korvelplay_messages.h"
 #include "same_output_file.h"
 #include "shown_text.h"
+#include "standard_stream_names.h"
 
 std::vector<Output> planOutputs(const OutputNames& names) {
     std::vector<Output> outputs;
@@ -46,15 +47,18 @@ void pageTheRoll(std::vector<Output>& outputs, std::size_t pages) {
 }
 
 int checkOutputNames(const std::vector<Output>& outputs, const std::string& song, std::FILE* errors) {
-    const std::string songKey = outputFileKey(song.c_str());
+    // "-" is a stream, standard input for the song and standard output for
+    // an output: no file of that name, and never the song.
+    const std::string songKey = namesStandardStream(song) ? std::string() : outputFileKey(song.c_str());
     std::map<std::string, std::size_t> named;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string shown = shownText(outputs[i].path, 200);
+        const std::string shown = shownText(streamName(outputs[i].path, true), 200);
+        const bool stream = namesStandardStream(outputs[i].path);
         struct stat status;
-        if (stat(outputs[i].path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        if (!stream && stat(outputs[i].path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
             return korvelplayFail(errors, 1, korvelplayMessage::cantCreate, shown.c_str(), std::strerror(EISDIR));
-        const std::string key = outputFileKey(outputs[i].path.c_str());
-        if (key == songKey) return korvelplayFail(errors, 1, korvelplayMessage::outputIsTheSong, shown.c_str());
+        const std::string key = stream ? outputs[i].path : outputFileKey(outputs[i].path.c_str());
+        if (!stream && key == songKey) return korvelplayFail(errors, 1, korvelplayMessage::outputIsTheSong, shown.c_str());
         const auto [earlier, isNew] = named.emplace(key, i);
         if (!isNew)
             return korvelplayFail(errors, 1, korvelplayMessage::outputsOneFile, outputs[earlier->second].what,

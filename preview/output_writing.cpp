@@ -11,6 +11,7 @@
 #include "error_line.h"
 #include "korvelplay_messages.h"
 #include "shown_text.h"
+#include "standard_stream_names.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ int writeOutputs(const std::vector<Output>& outputs, const Made& made, const Run
     }
     if (failed == nullptr) return 0;
     context.placeOutputs(false);
-    return korvelplayFail(errors, 1, message, shownText(failed->path, 200).c_str(), why.c_str());
+    return korvelplayFail(errors, 1, message, shownText(streamName(failed->path, true), 200).c_str(), why.c_str());
 }
 
 void listOutputs(std::FILE* console, const std::vector<Output>& outputs, std::size_t rollPages) {
@@ -101,6 +102,6 @@ void listOutputs(std::FILE* console, const std::vector<Output>& outputs, std::si
                                      ? ", page " + std::to_string(output.page + 1) + " of " + std::to_string(rollPages)
                                      : "";
         std::fprintf(console, "%s%s%s: %s\n", &output == &outputs.front() ? "\n" : "", output.what, page.c_str(),
-                     shownText(output.path, 200).c_str());
+                     shownText(streamName(output.path, true), 200).c_str());
     }
 }

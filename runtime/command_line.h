@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class CommandLine { Run, Answered, Refused };
 
@@ -21,7 +22,12 @@ inline CommandLine parseCommandLine(CLI::App& app, int argc, const char* const* 
         std::fprintf(console, "%s\n", version);
         return CommandLine::Answered;
     } catch (const CLI::ParseError& error) {
-        refusal = error.what();
+        // CLI11 checks what is required before what is left over, so an
+        // unknown option would be refused as a missing one: it is named first.
+        // (ExtrasError lists its arguments from the last.)
+        const std::vector<std::string> unexpected = app.remaining();
+        refusal = unexpected.empty() ? error.what()
+                                     : CLI::ExtrasError({unexpected.rbegin(), unexpected.rend()}).what();
         return CommandLine::Refused;
     }
     return CommandLine::Run;

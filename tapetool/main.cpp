@@ -1,6 +1,7 @@
+// cassforge: wraps a binary into a TAP tape image.
 #include <cstdio>
-#include <new>
 
+#include "internal_error.h"
 #include "run_context.h"
 #include "standard_streams.h"
 #include "tape_tool.h"
@@ -8,14 +9,14 @@
 
 int main(int argc, char** argv) {
     prepareStandardStreams();
-    int status = 1;
-    // The standard library's allocations are the one thing here that throws.
-    try {
-        status = runTapeTool(argc, argv, systemRunContext(stdout));
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stdout, "  error: %s\n", tapeToolMessage::outOfMemory);
-    }
+    // Everything goes to standard output, an internal error too.
+    const int status = guardedRun(
+        stdout, "cassforge", [&] { return runTapeTool(argc, argv, systemRunContext(stdout)); },
+        [] {
+            std::fprintf(stdout, "  error: %s\n", tapeToolMessage::outOfMemory);
+            return 1;
+        });
     // Messages standard output could not take fail the run; there is nowhere
-    // else to say so, as everything goes to standard output.
+    // else to say so.
     return consoleWritten(stdout) ? status : 1;
 }

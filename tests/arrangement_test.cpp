@@ -386,6 +386,11 @@ TEST(Arrangement, MaxBytesDropsRepeatsOfPatterns) {
     EXPECT_EQ(fitted.arrangement.droppedRepeats, 2);
     EXPECT_EQ(fitted.arrangement.module.orders.size(), 3u);
     EXPECT_EQ(fitted.arrangement.bytes, options.maxBytes);
+
+    // One byte less than one play of each cannot be met: refused, with what it lacks.
+    options.maxBytes = 4 + 2 * 2 + 2 * 131 - 1;
+    EXPECT_EQ(arrange(m, options).error,
+              "--max-bytes 269 cannot be met: with every repeat of a pattern dropped, the song data takes 270 bytes, 1 over it");
 }
 
 }  // namespace

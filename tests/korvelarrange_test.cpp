@@ -73,6 +73,12 @@ TEST_F(Korvelarrange, CommandLinesItCannotUse) {
             << r.err;
     }
     EXPECT_FALSE(fs::exists(dir.file("out.xm")));
+    // An unknown option is named, even where what is required is missing.
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"--bogus"}, {"song.xm", "-o", "out.xm", "--edition", "a", "--bogus"}})
+        EXPECT_EQ(run(line).err,
+                  "korvelarrange: error: The following argument was not expected: --bogus (korvelarrange --help shows the "
+                  "options)\n");
     const ProcessResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-bytes"), std::string::npos);
@@ -127,6 +133,31 @@ TEST_F(Korvelarrange, RefusalsLeaveTheOutputAsItWas) {
     const ProcessResult converted = runProcess(XM2KORVEL_A_PATH, {"out2.xm"}, dir.path.string());
     EXPECT_EQ(converted.status, 0);
     EXPECT_EQ(converted.out, "");
+}
+
+// "-" is standard input and standard output; with the module on standard
+// output, the report goes to standard error. A --max-bytes that cannot be
+// met writes nothing.
+TEST_F(Korvelarrange, StandardStreamsAndALimitNotMet) {
+    const Bytes module = writeXmModule(smallModule());
+    const std::string input(module.begin(), module.end());
+    writeFile(dir.file("song.xm"), module);
+    const ProcessResult file = run({"song.xm", "-o", "out.xm", "--edition", "a"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const ProcessResult piped = runProcess(KORVELARRANGE_PATH, {"-", "-o", "-", "--edition", "a"}, dir.path.string(), &input);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, readText(dir.file("out.xm")));
+    EXPECT_NE(piped.err.find("standard input arranged for edition A into standard output\n"), std::string::npos) << piped.err;
+    EXPECT_TRUE(others({"song.xm", "out.xm"}).empty());
+
+    writeFile(dir.file("out.xm"), std::string("an old arrangement"));
+    const ProcessResult small = run({"song.xm", "-o", "out.xm", "--edition", "a", "--max-bytes", "10"});
+    EXPECT_EQ(small.status, 1);
+    EXPECT_TRUE(std::regex_match(small.err, std::regex("korvelarrange: error: song.xm: --max-bytes 10 cannot be met: with "
+                                                       "every repeat of a pattern dropped, the song data takes [0-9]+ "
+                                                       "bytes, [0-9]+ over it\n")))
+        << small.err;
+    EXPECT_EQ(readText(dir.file("out.xm")), "an old arrangement");
 }
 
 // The text after "NAME: " on the line of the report that starts so.

@@ -458,7 +458,18 @@ TEST_F(Korvelplay, ErrorsGoToStandardErrorAndCreateNothing) {
         {{"a.asm", "--rate", "7999"}, 2, nullptr},
         {{"a.asm", "--loops", "0"}, 2, nullptr},
         {{"a.asm", "--edition", "c"}, 2, nullptr},
-        {{"a.asm", "--bogus"}, 2, nullptr},
+        {{"a.asm", "--bogus"}, 2,
+         "korvelplay: error: The following argument was not expected: --bogus (korvelplay --help shows the options)\n"},
+        {{"--bogus"}, 2,
+         "korvelplay: error: The following argument was not expected: --bogus (korvelplay --help shows the options)\n"},
+        {{"-"}, 2,
+         "korvelplay: error: -o names the audio file when the song comes from standard input, or give --no-audio "
+         "(korvelplay --help shows the options)\n"},
+        {{"-", "--no-audio", "--watch"}, 2,
+         "korvelplay: error: --watch needs a file, not standard input (korvelplay --help shows the options)\n"},
+        {{"long.asm", "--no-audio", "--roll", "-"}, 1,
+         "korvelplay: error: the piano roll takes 4 pages, and standard output takes one: name a file for --roll, or "
+         "draw part of it with --from\n"},
         {{"a.asm", "-o", "a.asm"}, 1, "korvelplay: error: a.asm is the song itself: name another file to write\n"},
         {{"a.asm", "--from", "1"}, 1, "korvelplay: error: --from 1: the song has 1 order position\n"},
         {{"a.asm", "--from", "-1"}, 2, nullptr},
@@ -586,6 +597,22 @@ TEST_F(Korvelplay, WritesAPipeAsItWritesAFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(readFile(dir.file("piped.wav")) == readFile(dir.file("file.wav")));
+
+    // "-" reads standard input and writes standard output; audio on standard
+    // output, however named, leaves the report to standard error.
+    const std::string song = readText(dir.file("a.asm"));
+    const ProcessResult report = run({"a.asm", "--no-audio"});
+    ASSERT_EQ(report.status, 0);
+    const std::string wav = readText(dir.file("file.wav"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-", "-o", "-"}, {"a.asm", "-o", "-"}, {"a.asm", "-o", "/dev/stdout"}}) {
+        SCOPED_TRACE(args.back() + " from " + args.front());
+        const ProcessResult streamed = runProcess(korvelplay, args, dir.path.string(), &song);
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_TRUE(streamed.out == wav);
+        EXPECT_EQ(streamed.err.rfind(report.out.substr(0, report.out.find('\n')), 0), 0u) << streamed.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "-"));
 }
 
 // A pass whose loops play on past the walk's limit (the largest module's
