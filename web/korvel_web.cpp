@@ -18,6 +18,7 @@
 #include "beeper_signal.h"
 #include "arranger_messages.h"
 #include "captured_text.h"
+#include "internal_error.h"
 #include "korvelplay_messages.h"
 #include "module_arranging.h"
 #include "module_reader.h"
@@ -184,7 +185,6 @@ Seek seekTo(const Song& song, std::int64_t units) {
     return {};
 }
 
-
 // The roll's pages, laid out when first asked for.
 const RollLayout& rollLayout() {
     if (opened.ok && opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
@@ -220,14 +220,16 @@ void forget(Program program) {
     tapeLayoutLine.clear();
 }
 
-// The failure's line, into failure's own room, reserved before the call:
-// memory may have run out.
+// The failure's line. Out of memory, it is written into failure's own
+// room, reserved before the call.
 void fail(Program program, const char* what) {
     forget(program);
     const bool play = program == Program::korvelplay;
-    failure.assign(play ? "korvelplay" : "korvelarrange");
-    if (what == nullptr) failure.append(": error: ").append(play ? korvelplayMessage::outOfMemory : arrangerMessage::outOfMemory);
-    else failure.append(": internal error: ").append(what).append(" (please report it)");
+    const char* const name = play ? "korvelplay" : "korvelarrange";
+    if (what == nullptr)
+        failure.assign(name).append(": error: ").append(play ? korvelplayMessage::outOfMemory : arrangerMessage::outOfMemory);
+    else
+        failure = internalErrorLine(name, what);
     failure.append("\n");
 }
 
@@ -242,7 +244,7 @@ Result guarded(Program program, Result fallback, Call&& call) {
     } catch (const std::exception& error) {
         fail(program, error.what());
     } catch (...) {
-        fail(program, "an exception of no known type");
+        fail(program, "an exception of unknown type");
     }
     return fallback;
 }

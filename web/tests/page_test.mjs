@@ -34,12 +34,19 @@ function runIn(dir, program, args) {
   return spawnSync(program, args, {cwd: dir, encoding: "buffer", maxBuffer: 1 << 30});
 }
 
-// The requests the server has had, by path.
+// The requests the server has had, by path; while reachable is false it
+// drops each one, as a network that is gone (the browser's offline mode
+// leaves the service worker's own requests through).
 const requests = new Map();
+let reachable = true;
 
 function serve(root) {
   const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"};
   const server = http.createServer((request, response) => {
+    if (!reachable) {
+      request.socket.destroy();
+      return;
+    }
     const wanted = decodeURIComponent(new URL(request.url, "http://x").pathname);
     requests.set(wanted, (requests.get(wanted) || 0) + 1);
     const file = path.join(root, wanted.replace(/^\/$/, "/index.html"));
@@ -567,7 +574,7 @@ try {
     const patterns = 90;
     let large = "module\n.loop\n" + Array.from({length: patterns}, (_, p) => `\tdw .p${p}\n`).join("") + "\tdw 0\n\tdw .loop\n";
     for (let p = 0; p < patterns; p++) {
-      large += `.p${p}\n\tdw #06f7\n`;
+      large += `.p${p}\n\tdw #0180\n`;
       for (let row = 0; row < 64; row++)
         large += "\tdb     " + Array.from({length: 8}, (_, c) => "#" + (0x10 + (p * 7 + row * 3 + c * 5) % 0x30).toString(16)).join(",") + "\n";
       large += "\tdb #ff\n";
@@ -654,6 +661,7 @@ try {
     await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
       new Promise((_, refuse) => setTimeout(() => refuse(new Error("no service worker is ready")), 5000))]));
     await context.setOffline(true);
+    reachable = false;
     try {
       // With a query, too, as a link that tracks its clicks gives the address.
       await page.goto(url + "index.html?x=1");
@@ -663,6 +671,7 @@ try {
       const report = runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]);
       assert.equal(await page.textContent("#report"), report.stdout.toString());
     } finally {
+      reachable = true;
       await context.setOffline(false);
     }
   });
