@@ -4,8 +4,9 @@
 // with "fitting", the first patterns of the largest, as many as a playing
 // tape holds at 32768; with "noisy", 64 instruments of a long unlooped
 // noise sample each (65,536 frames, the most the arranger reads of one),
-// each played once at B-7 a little over six octaves above its C-4, so
-// that the arranger's look at a sample's sound spans the most frames.
+// each played once at B-7 with a relative note of +35, 82 semitones above
+// its C-4, so that the arranger's look at a sample's sound spans the most
+// frames.
 //   make_bench_module [typical|fitting|noisy] output.xm
 #include <cstdint>
 #include <cstdio>
