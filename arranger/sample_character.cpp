@@ -19,7 +19,9 @@ struct Spectrum {
 };
 
 // The discrete Fourier transform of x in place, radix 2 (x's size a power
-// of two); with inverse, the inverse transform, unscaled. turns holds
+// of two). Our own rather than FFTW's: the arranger also runs in the web
+// page, built with emscripten, which has no FFTW, and one small transform
+// of a window or two a sample needs no more; with inverse, the inverse transform, unscaled. turns holds
 // e^(-2 pi i k / n) for k below n / 2, for an n that is x's size or a
 // multiple of it by a power of two.
 void transform(Spectrum& x, const Spectrum& turns, bool inverse) {
