@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -13,6 +14,105 @@ constexpr int c4Note = 49;
 // The frames looked at: from a little after the attack, some 50 ms.
 constexpr double skippedSeconds = 0.005;
 constexpr double windowSeconds = 0.05;
+
+// Complex values as two arrays, the real parts and the imaginary ones.
+struct Spectrum {
+    std::vector<double> re, im;
+};
+
+// The discrete Fourier transform of x in place, radix 2 (x's size a power
+// of two). Our own rather than FFTW's: the arranger also runs in the web
+// page, built with emscripten, which has no FFTW, and one small transform
+// of a window or two a sample needs no more; with inverse, the inverse transform, unscaled. turns holds
+// e^(-2 pi i k / n) for k below n / 2, for an n that is x's size or a
+// multiple of it by a power of two.
+void transform(Spectrum& x, const Spectrum& turns, bool inverse) {
+    const std::size_t n = x.re.size();
+    double* re = x.re.data();
+    double* im = x.im.data();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(re[i], re[j]), std::swap(im[i], im[j]);
+    }
+    const double sign = inverse ? -1.0 : 1.0;
+    for (std::size_t half = 1; half < n; half *= 2) {
+        const std::size_t step = turns.re.size() / half;
+        for (std::size_t start = 0; start < n; start += 2 * half)
+            for (std::size_t k = 0; k < half; ++k) {
+                const double turnRe = turns.re[k * step], turnIm = sign * turns.im[k * step];
+                const std::size_t p = start + k, q = p + half;
+                const double vRe = re[q] * turnRe - im[q] * turnIm, vIm = re[q] * turnIm + im[q] * turnRe;
+                re[q] = re[p] - vRe;
+                im[q] = im[p] - vIm;
+                re[p] += vRe;
+                im[p] += vIm;
+            }
+    }
+}
+
+// The best normalised autocorrelation of the window's length frames over
+// the lags shortest to longest: the sum of x[i] x[i + lag] over the pairs
+// in the window, divided by the root of the two runs' energies, at the lag
+// where it is highest. The products' sums for every lag come from the
+// window's power spectrum and back, with the window padded with silence so
+// that no lag reaches round; the energies from running sums. That is
+// n log n, where summing each lag on its own took n squared. The frames
+// are real, so each transform is one of half the size, of the frames in
+// pairs (even as real, odd as imaginary), taken apart after.
+double bestAutocorrelation(const float* window, std::size_t length, std::size_t shortest, std::size_t longest) {
+    if (shortest > longest) return 0;
+    std::size_t size = 2;
+    while (size < length + longest) size *= 2;
+    const std::size_t half = size / 2;
+    Spectrum turns{std::vector<double>(half), std::vector<double>(half)};
+    // The second quarter turn is the first turned by -i.
+    const std::size_t quarter = (half + 1) / 2;
+    for (std::size_t k = 0; k < quarter; ++k) {
+        const double angle = -2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size);
+        turns.re[k] = std::cos(angle);
+        turns.im[k] = std::sin(angle);
+        if (k + quarter < half) turns.re[k + quarter] = turns.im[k], turns.im[k + quarter] = -turns.re[k];
+    }
+
+    Spectrum z{std::vector<double>(half, 0.0), std::vector<double>(half, 0.0)};
+    for (std::size_t i = 0; i < length; ++i) (i % 2 == 0 ? z.re : z.im)[i / 2] = window[i];
+    transform(z, turns, false);
+    // The power at frequencies 0 to half (the rest mirror them): the
+    // spectra of the even frames (e) and the odd ones (o) from z's, then
+    // the whole one's, e + o e^(-2 pi i k / size).
+    std::vector<double> power(half + 1);
+    for (std::size_t k = 0; k <= half; ++k) {
+        const std::size_t at = k % half, mirror = (half - k) % half;
+        const double eRe = (z.re[at] + z.re[mirror]) / 2, eIm = (z.im[at] - z.im[mirror]) / 2;
+        const double oRe = (z.im[at] + z.im[mirror]) / 2, oIm = (z.re[mirror] - z.re[at]) / 2;
+        const double turnRe = k < half ? turns.re[k] : -1.0, turnIm = k < half ? turns.im[k] : 0.0;
+        const double re = eRe + oRe * turnRe - oIm * turnIm, im = eIm + oRe * turnIm + oIm * turnRe;
+        power[k] = re * re + im * im;
+    }
+    // Back the same way: the even lags' spectrum as real, the odd lags'
+    // (the difference turned by e^(2 pi i k / size)) as imaginary.
+    for (std::size_t k = 0; k < half; ++k) {
+        const double sum = power[k] + power[half - k], difference = power[k] - power[half - k];
+        const double oRe = difference * turns.re[k], oIm = -difference * turns.im[k];
+        z.re[k] = sum - oIm;
+        z.im[k] = oRe;
+    }
+    transform(z, turns, true);
+
+    // before[n]: the energy of the first n frames; after[n]: of the frames from n.
+    std::vector<double> before(length + 1, 0.0), after(length + 1, 0.0);
+    for (std::size_t i = 0; i < length; ++i) before[i + 1] = before[i] + static_cast<double>(window[i]) * window[i];
+    for (std::size_t i = length; i-- > 0;) after[i] = after[i + 1] + static_cast<double>(window[i]) * window[i];
+    double best = 0;
+    for (std::size_t lag = shortest; lag <= longest; ++lag) {
+        const double a = before[length - lag], b = after[lag];
+        const double product = (lag % 2 == 0 ? z.re : z.im)[lag / 2] / static_cast<double>(size);
+        if (a > 0 && b > 0) best = std::max(best, product / std::sqrt(a * b));
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -38,15 +138,7 @@ SampleCharacter characterOf(const ModuleSample& sample, int note) {
     // that fit twice in the window.
     const std::size_t shortest = std::max<std::size_t>(1, static_cast<std::size_t>(rate / 4000.0));
     const std::size_t longest = std::min(length / 2, static_cast<std::size_t>(rate / 30.0));
-    for (std::size_t lag = shortest; lag <= longest; ++lag) {
-        double product = 0, a = 0, b = 0;
-        for (std::size_t i = 0; i + lag < length; ++i) {
-            product += window[i] * window[i + lag];
-            a += window[i] * window[i];
-            b += window[i + lag] * window[i + lag];
-        }
-        if (a > 0 && b > 0) character.periodic = std::max(character.periodic, product / std::sqrt(a * b));
-    }
+    character.periodic = bestAutocorrelation(window, length, shortest, longest);
     return character;
 }
 

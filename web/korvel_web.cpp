@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "beeper_signal.h"
 #include "arranger_messages.h"
 #include "captured_text.h"
+#include "internal_error.h"
 #include "korvelplay_messages.h"
 #include "module_arranging.h"
 #include "module_reader.h"
@@ -72,24 +75,89 @@ std::string formatted(const char* format, const std::string& first, const std::s
     return captured([&](std::FILE* out) { korvelplayFail(out, 1, format, first.c_str(), second.c_str()); });
 }
 
-// Playing: the renderer's own steps, pulled a block at a time, the loop
-// section played again and again.
+// Playing: the renderer's steps, pulled a block at a time, the loop
+// section played again and again. The renderer's own pull walks the
+// signal to its next 1,024 edges and hands over every sample up to them
+// at once: for a silent song played a thousand times, a walk through all
+// of it, and hours of samples. So the page pulls the signal and the steps
+// itself, each only as far as the next block needs, silence included: the
+// samples are the renderer's, the time and memory a block's.
 constexpr int playedLoops = 1000;
+constexpr std::int64_t pullSamples = 8192;  // a multiple of the steps' groups
+constexpr std::size_t edgesPerPull = 1024;   // the renderer's batch
 
 struct Playback {
     Song song;  // the song playing, kept while it plays
     std::vector<std::int16_t> held;  // samples the render gave, not yet taken
     SampleSink sink;                 // into held; the render holds it by reference
     std::unique_ptr<SongRender> render;  // korvelplay's render, pulled as the page asks
+    std::array<BeeperEdge, edgesPerPull> edges;  // edges taken from the signal, not yet added
+    std::size_t edgeCount = 0;
+    std::size_t edgeAt = 0;     // the next edge to add
+    std::uint64_t added = 0;    // edges added
+    bool finishing = false;     // no edge is left to add: the samples to the end remain
     std::vector<float> block;
 };
 
 std::unique_ptr<Playback> playback;
 unsigned heardParts = everyPart;  // as Listening counts them: bit c channel c + 1, drumsBit the drums
 
+// The steps hand over the samples before target; they hold no edge later
+// than those added, so the samples are those the whole render gives.
+void handOverTo(BandLimitedSteps& steps, std::int64_t target) {
+    const std::int64_t end = steps.count;
+    steps.count = std::min(end, target);
+    finishSteps(steps);
+    steps.count = end;
+}
+
+// Takes the signal's next edges, walking it no further than the T-state
+// of sample before; false when it has none before that. The signal ends
+// itself (its end moves to where its last row is over), and then the
+// render finishes.
+bool takeEdges(Playback& play, std::int64_t before) {
+    SongRender& render = *play.render;
+    BeeperSignal& signal = render.signal;
+    const std::uint64_t end = signal.end;
+    if (before < render.steps.count)
+        signal.end = std::min(end, static_cast<std::uint64_t>(static_cast<double>(before) / render.steps.samplesPerTState));
+    const std::uint64_t walkedTo = signal.end;
+    play.edgeCount = nextEdges(signal, play.edges.data(), play.edges.size());
+    play.edgeAt = 0;
+    if (signal.end == walkedTo) signal.end = end;
+    if (play.edgeCount == 0 && signal.frameStart >= signal.end) play.finishing = true;
+    return play.edgeCount > 0;
+}
+
+// Renders on by about a block: adds the edges that sound within two
+// blocks of the samples handed over, then hands over the block before
+// them. As the renderer, it stops adding edges once a batch of 1,024 ends
+// past the last sample, or the signal ends. False once every sample is
+// handed over.
+bool renderBlock(Playback& play) {
+    SongRender& render = *play.render;
+    BandLimitedSteps& steps = render.steps;
+    // (Adding an edge may hand over samples itself, so the bounds are those at the start.)
+    const std::int64_t start = steps.first;
+    const std::int64_t before = start + 2 * pullSamples;
+    while (!play.finishing) {
+        if (play.edgeAt == play.edgeCount && !takeEdges(play, before)) break;
+        const BeeperEdge& edge = play.edges[play.edgeAt];
+        // Edges past the last sample sound in none: they are all added.
+        if (static_cast<double>(edge.tstate) * steps.samplesPerTState >= static_cast<double>(before) &&
+            before < steps.count)
+            break;
+        addEdge(steps, edge.tstate, edge.level != 0);
+        ++play.edgeAt;
+        if (++play.added % edgesPerPull == 0 && edge.tstate > render.last) play.finishing = true;
+    }
+    handOverTo(steps, start + pullSamples);
+    return !play.finishing || steps.first < steps.count;
+}
+
 // Renders until at least count samples are held, or the song ends.
 void renderFor(Playback& play, std::size_t count) {
-    while (play.held.size() < count && renderMore(*play.render)) {
+    while (play.held.size() < count && renderBlock(play)) {
     }
 }
 
@@ -117,64 +185,137 @@ Seek seekTo(const Song& song, std::int64_t units) {
     return {};
 }
 
+// The roll's pages, laid out when first asked for.
+const RollLayout& rollLayout() {
+    if (opened.ok && opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
+    return opened.rollLayout;
+}
+
+// The largest WAV the page makes: it is held three times over while it is
+// made and handed to the browser, within the 2 GiB the core may grow to.
+constexpr std::int64_t largestWav = 256 << 20;
+
+double wavSize(int rate, int loops) {
+    return opened.ok ? 44.0 + 2.0 * static_cast<double>(renderedSamples(opened.song, rate, loops)) : 0;
+}
+
+// Each entry's one boundary: the library's exceptions (an allocation that
+// fails, or a fault) stop here. Nothing the failed call made is kept: the
+// song, its playing and its downloads for korvelplay's calls, the
+// arrangement for korvelarrange's, and korvel_failure says what the
+// program would have said: its line for an exhausted memory, else its
+// internal error.
+enum class Program { korvelplay, korvelarrange };
+std::string failure;
+std::string tapeError, tapeLayoutLine;
+
+void forget(Program program) {
+    if (program == Program::korvelarrange) {
+        arranged = Arranged{};
+        return;
+    }
+    playback.reset();
+    opened = Opened{};
+    tapeError.clear();
+    tapeLayoutLine.clear();
+}
+
+// The failure's line. Out of memory, it is written into failure's own
+// room, reserved before the call.
+void fail(Program program, const char* what) {
+    forget(program);
+    const bool play = program == Program::korvelplay;
+    const char* const name = play ? "korvelplay" : "korvelarrange";
+    if (what == nullptr)
+        failure.assign(name).append(": error: ").append(play ? korvelplayMessage::outOfMemory : arrangerMessage::outOfMemory);
+    else
+        failure = internalErrorLine(name, what);
+    failure.append("\n");
+}
+
+template <typename Result, typename Call>
+Result guarded(Program program, Result fallback, Call&& call) {
+    failure.clear();
+    failure.reserve(1024);
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        fail(program, nullptr);
+    } catch (const std::exception& error) {
+        fail(program, error.what());
+    } catch (...) {
+        fail(program, "an exception of unknown type");
+    }
+    return fallback;
+}
+
 }  // namespace
 
 extern "C" {
 
+// What the last call that failed at its boundary said, or "".
+EMSCRIPTEN_KEEPALIVE const char* korvel_failure() { return failure.c_str(); }
+
 // Reads the file: an XM module converted with edition 'a' or 'b', or a
 // song source (whose edition its markers say). Gives 1 when it is a song.
 EMSCRIPTEN_KEEPALIVE int korvel_open(const std::uint8_t* bytes, std::size_t size, const char* name, int edition) {
-    playback.reset();
-    opened = Opened{};
-    const std::string shownName = shownText(name, 200);
-    const EditionProfile& profile = edition == 'b' ? editionB : editionA;
-    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
-    if (size == 0 || in == nullptr) {
-        // fmemopen refuses an empty buffer; an empty file is an empty song source.
-        const ParsedSong parsed = parseSongSource("", shownName, nullptr);
-        opened.error = formatted("%s%s", parsed.error, "");
-        if (in != nullptr) std::fclose(in);
-        return 0;
-    }
-    // A song source's end markers say its edition; a module takes the one chosen.
-    const bool module = hasModuleSignature({bytes, size});
-    OpenedSong song;
-    opened.songSource = captured([&](std::FILE* text) { song = openSong(in, shownName, module ? &profile : nullptr, text); });
-    std::fclose(in);
-    if (song.status != 0) {
-        opened.error = formatted("%s%s", song.error, "");
-        opened.songSource.clear();
-        return 0;
-    }
-    opened.module = song.module;
-    opened.song = std::move(song.song);
-    opened.report = std::move(song.report);
-    if (!opened.module) opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
-    opened.ok = true;
-    return 1;
+    return guarded(Program::korvelplay, 0, [&] {
+        playback.reset();
+        opened = Opened{};
+        const std::string shownName = shownText(name, 200);
+        const EditionProfile& profile = edition == 'b' ? editionB : editionA;
+        std::FILE* in = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
+        if (size == 0 || in == nullptr) {
+            // fmemopen refuses an empty buffer; an empty file is an empty song source.
+            const ParsedSong parsed = parseSongSource("", shownName, nullptr);
+            opened.error = formatted("%s%s", parsed.error, "");
+            if (in != nullptr) std::fclose(in);
+            return 0;
+        }
+        // A song source's end markers say its edition; a module takes the one chosen.
+        const bool module = hasModuleSignature({bytes, size});
+        OpenedSong song;
+        // The file is closed whether the opening returns or throws.
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
+        opened.songSource =
+            captured([&](std::FILE* text) { song = openSong(in, shownName, module ? &profile : nullptr, text); });
+        if (song.status != 0) {
+            opened.error = formatted("%s%s", song.error, "");
+            opened.songSource.clear();
+            return 0;
+        }
+        opened.module = song.module;
+        opened.song = std::move(song.song);
+        opened.report = std::move(song.report);
+        if (!opened.module) opened.songSource.assign(reinterpret_cast<const char*>(bytes), size);
+        opened.ok = true;
+        return 1;
+    });
 }
 
 // Arranges the module for edition 'a' or 'b' as korvelarrange IN -o
 // OUTPUT does; gives the arranged module's size, 0 when it is refused.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_arrange(const std::uint8_t* bytes, std::size_t size, const char* name,
                                                 const char* output, int edition) {
-    arranged = Arranged{};
-    ArrangeOptions options;
-    options.edition = edition == 'b' ? &editionB : &editionA;
-    const std::string shownName = shownText(name, 200);
-    ArrangingRun run = arrangeModuleBytes({bytes, size}, options, shownName, shownText(output, 200));
-    if (!run.refusal.empty() || run.outOfMemory) {
-        arranged.error = captured([&](std::FILE* out) {
-            std::fputs("korvelarrange: error: ", out);
-            if (run.outOfMemory) std::fputs(arrangerMessage::outOfMemory, out);
-            else std::fprintf(out, arrangerMessage::moduleRefused, shownName.c_str(), run.refusal.c_str());
-            std::fputs("\n", out);
-        });
-        return 0;
-    }
-    arranged.module = std::move(run.module);
-    arranged.report = std::move(run.report);
-    return arranged.module.size();
+    return guarded(Program::korvelarrange, std::size_t{0}, [&]() -> std::size_t {
+        arranged = Arranged{};
+        ArrangeOptions options;
+        options.edition = edition == 'b' ? &editionB : &editionA;
+        const std::string shownName = shownText(name, 200);
+        ArrangingRun run = arrangeModuleBytes({bytes, size}, options, shownName, shownText(output, 200));
+        if (!run.refusal.empty() || run.outOfMemory) {
+            arranged.error = captured([&](std::FILE* out) {
+                std::fputs("korvelarrange: error: ", out);
+                if (run.outOfMemory) std::fputs(arrangerMessage::outOfMemory, out);
+                else std::fprintf(out, arrangerMessage::moduleRefused, shownName.c_str(), run.refusal.c_str());
+                std::fputs("\n", out);
+            });
+            return 0;
+        }
+        arranged.module = std::move(run.module);
+        arranged.report = std::move(run.report);
+        return arranged.module.size();
+    });
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_arranged() { return arranged.module.data(); }
 
@@ -183,32 +324,30 @@ EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.editi
 
 // The texts: 0 the report, 1 the error, 2 the song source, 3 the piano
 // roll's page chosen by korvel_roll_page (the first by default), 4 the
-// arrangement's report, 5 its error.
+// arrangement's report, 5 its error. korvel_text_size gives its size.
 EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
-    if (which == 3 && opened.ok && opened.roll.empty()) {
-        if (opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
-        opened.roll = captured([](std::FILE* out) {
-            writePianoRoll(out, opened.song, {}, opened.rollLayout, opened.rollPage);
-        });
-    }
-    return textOf(which).c_str();
+    return guarded(Program::korvelplay, "", [&] {
+        if (which == 3 && opened.ok && opened.roll.empty())
+            opened.roll = captured([](std::FILE* out) {
+                writePianoRoll(out, opened.song, {}, rollLayout(), opened.rollPage);
+            });
+        return textOf(which).c_str();
+    });
 }
-EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) {
-    korvel_text(which);
-    return textOf(which).size();
-}
+EMSCRIPTEN_KEEPALIVE std::size_t korvel_text_size(int which) { return textOf(which).size(); }
 
 // The roll's pages, as korvelplay --roll draws them.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_roll_pages() {
-    if (opened.ok && opened.rollLayout.pages.empty()) opened.rollLayout = layOutPianoRoll(opened.song);
-    return opened.rollLayout.pages.size();
+    return guarded(Program::korvelplay, std::size_t{0}, [] { return rollLayout().pages.size(); });
 }
 
 // The chosen page's time axis, as its picture states it: left, scale,
 // start and end (piano_roll.h's RollAxis).
 EMSCRIPTEN_KEEPALIVE const double* korvel_roll_axis() {
     static double axis[4];
-    const RollAxis got = korvel_roll_pages() > 0 ? rollAxisOf(opened.rollLayout, opened.rollPage) : RollAxis{0, 0, 0, 0};
+    const RollAxis got = guarded(Program::korvelplay, RollAxis{0, 0, 0, 0}, [] {
+        return !rollLayout().pages.empty() ? rollAxisOf(opened.rollLayout, opened.rollPage) : RollAxis{0, 0, 0, 0};
+    });
     axis[0] = got.left;
     axis[1] = got.scale;
     axis[2] = got.start;
@@ -218,47 +357,50 @@ EMSCRIPTEN_KEEPALIVE const double* korvel_roll_axis() {
 
 // Chooses the page korvel_text(3) gives.
 EMSCRIPTEN_KEEPALIVE void korvel_roll_page(std::size_t page) {
-    if (page == opened.rollPage || page >= korvel_roll_pages()) return;
-    opened.rollPage = page;
-    opened.roll.clear();
+    guarded(Program::korvelplay, 0, [&] {
+        if (page == opened.rollPage || page >= rollLayout().pages.size()) return 0;
+        opened.rollPage = page;
+        opened.roll.clear();
+        return 0;
+    });
 }
-
-// The largest WAV the page makes: it is held three times over while it is
-// made and handed to the browser, within the 2 GiB the core may grow to.
-constexpr std::int64_t largestWav = 256 << 20;
 
 EMSCRIPTEN_KEEPALIVE double korvel_largest_wav() { return static_cast<double>(largestWav); }
 
 // The size korvel_make_wav would give, before anything is rendered.
 EMSCRIPTEN_KEEPALIVE double korvel_wav_size(int rate, int loops) {
-    return opened.ok ? 44.0 + 2.0 * static_cast<double>(renderedSamples(opened.song, rate, loops)) : 0;
+    return guarded(Program::korvelplay, 0.0, [&] { return wavSize(rate, loops); });
 }
 
 // korvelplay's WAV of the song: loops passes at rate; gives its size, 0
 // when it could not be made: larger than largestWav, which is refused
 // before it is rendered, or out of memory.
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
-    opened.bytes.clear();
-    if (!opened.ok || korvel_wav_size(rate, loops) > static_cast<double>(largestWav)) return 0;
-    std::string error = "not written";
-    opened.bytes = capturedBytes([&](std::FILE* out) { error = writeWav(out, opened.song, rate, loops, {}); });
-    if (!error.empty()) opened.bytes.clear();
-    return opened.bytes.size();
+    return guarded(Program::korvelplay, std::size_t{0}, [&]() -> std::size_t {
+        opened.bytes.clear();
+        if (!opened.ok || wavSize(rate, loops) > static_cast<double>(largestWav)) return 0;
+        std::string error = "not written";
+        opened.bytes = capturedBytes([&](std::FILE* out) { error = writeWav(out, opened.song, rate, loops, {}); });
+        if (!error.empty()) opened.bytes.clear();
+        return opened.bytes.size();
+    });
 }
 
 // The playing tape at origin, as korvelplay --tap FILE writes it; gives
 // its size, 0 with korvelplay's error (korvel_tape_error). korvel_tape_layout
 // says where it puts the player and the song, as korvelplay says it.
-std::string tapeError, tapeLayoutLine;
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_tape(int origin, const char* file) {
-    opened.bytes.clear();
-    tapeError.clear();
-    if (!opened.ok) return 0;
-    PlayingTape tape = buildPlayingTape(opened.song, static_cast<std::uint16_t>(origin), tapeNameOf(file));
-    if (!tape.error.empty()) tapeError = formatted(korvelplayMessage::tapeRefused, shownText(file, 200), tape.error);
-    tapeLayoutLine = tape.error.empty() ? tapeLayout(tape) : std::string();
-    opened.bytes = std::move(tape.bytes);
-    return tape.error.empty() ? opened.bytes.size() : 0;
+    return guarded(Program::korvelplay, std::size_t{0}, [&]() -> std::size_t {
+        opened.bytes.clear();
+        tapeError.clear();
+        tapeLayoutLine.clear();
+        if (!opened.ok) return 0;
+        PlayingTape tape = buildPlayingTape(opened.song, static_cast<std::uint16_t>(origin), tapeNameOf(file));
+        if (!tape.error.empty()) tapeError = formatted(korvelplayMessage::tapeRefused, shownText(file, 200), tape.error);
+        tapeLayoutLine = tape.error.empty() ? tapeLayout(tape) : std::string();
+        opened.bytes = std::move(tape.bytes);
+        return tape.error.empty() ? opened.bytes.size() : 0;
+    });
 }
 EMSCRIPTEN_KEEPALIVE const char* korvel_tape_error() { return tapeError.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* korvel_tape_layout() { return tapeLayoutLine.c_str(); }
@@ -266,10 +408,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_bytes() { return opened.bytes.da
 
 // The song's length once through, in seconds, and the loop section's.
 EMSCRIPTEN_KEEPALIVE double korvel_seconds() {
-    return opened.ok ? secondsOf(playedUnits(opened.song, 1)) : 0;
+    return guarded(Program::korvelplay, 0.0, [] { return opened.ok ? secondsOf(playedUnits(opened.song, 1)) : 0; });
 }
 EMSCRIPTEN_KEEPALIVE double korvel_loop_seconds() {
-    return opened.ok ? secondsOf(sectionUnits(opened.song, opened.song.loopPosition)) : 0;
+    return guarded(Program::korvelplay, 0.0, [] {
+        return opened.ok ? secondsOf(sectionUnits(opened.song, opened.song.loopPosition)) : 0;
+    });
 }
 
 // The parts the next korvel_play sounds, bit c for channel c + 1 and bit 8
@@ -279,43 +423,48 @@ EMSCRIPTEN_KEEPALIVE void korvel_hear(unsigned parts) { heardParts = parts & eve
 
 // Starts playing at rate from skip samples into the song: from the order
 // position that time lies in, as korvelplay --from starts there, then the
-// samples into it skipped.
+// samples into it skipped, a block at a time.
 EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
-    playback.reset();
-    if (!opened.ok) return 0;
-    playback = std::make_unique<Playback>();
-    Playback& play = *playback;
-    play.song = opened.song;
-    const std::int64_t skipUnits = unitsOf((skip > 0 ? skip : 0) / rate);
-    const Seek seek = seekTo(play.song, skipUnits);
-    play.sink = [&play](const std::int16_t* samples, std::size_t count) {
-        play.held.insert(play.held.end(), samples, samples + count);
-        return true;
-    };
-    Listening listening;
-    listening.silenced = everyPart & ~heardParts;
-    listening.from = seek.position;
-    play.render = std::make_unique<SongRender>(startRender(play.song, rate, playedLoops - seek.pass, play.sink, listening));
-    for (std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate)); skipped > 0;) {
-        renderFor(play, skipped);
-        const std::size_t now = std::min(skipped, play.held.size());
-        if (now == 0) break;
-        play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
-        skipped -= now;
-    }
-    return 1;
+    return guarded(Program::korvelplay, 0, [&] {
+        playback.reset();
+        if (!opened.ok) return 0;
+        playback = std::make_unique<Playback>();
+        Playback& play = *playback;
+        play.song = opened.song;
+        const std::int64_t skipUnits = unitsOf((skip > 0 ? skip : 0) / rate);
+        const Seek seek = seekTo(play.song, skipUnits);
+        play.sink = [&play](const std::int16_t* samples, std::size_t count) {
+            play.held.insert(play.held.end(), samples, samples + count);
+            return true;
+        };
+        Listening listening;
+        listening.silenced = everyPart & ~heardParts;
+        listening.from = seek.position;
+        play.render =
+            std::make_unique<SongRender>(startRender(play.song, rate, playedLoops - seek.pass, play.sink, listening));
+        for (std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate)); skipped > 0;) {
+            renderFor(play, std::min<std::size_t>(skipped, pullSamples));
+            const std::size_t now = std::min(skipped, play.held.size());
+            if (now == 0) break;
+            play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
+            skipped -= now;
+        }
+        return 1;
+    });
 }
 
 // The next count samples as floats, fewer at the end; korvel_block_size says how many.
 EMSCRIPTEN_KEEPALIVE const float* korvel_render(std::size_t count) {
-    if (!playback) return nullptr;
-    Playback& play = *playback;
-    renderFor(play, count);
-    const std::size_t now = std::min(count, play.held.size());
-    play.block.resize(now);
-    for (std::size_t i = 0; i < now; ++i) play.block[i] = static_cast<float>(play.held[i]) / 32768.0f;
-    play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
-    return play.block.data();
+    return guarded(Program::korvelplay, static_cast<const float*>(nullptr), [&]() -> const float* {
+        if (!playback) return nullptr;
+        Playback& play = *playback;
+        renderFor(play, count);
+        const std::size_t now = std::min(count, play.held.size());
+        play.block.resize(now);
+        for (std::size_t i = 0; i < now; ++i) play.block[i] = static_cast<float>(play.held[i]) / 32768.0f;
+        play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
+        return play.block.data();
+    });
 }
 EMSCRIPTEN_KEEPALIVE std::size_t korvel_block_size() { return playback ? playback->block.size() : 0; }
 
@@ -324,15 +473,18 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_block_size() { return playback ? playbac
 EMSCRIPTEN_KEEPALIVE const int* korvel_place(double seconds) {
     static int place[4];
     place[0] = place[1] = place[2] = place[3] = -1;
-    if (!opened.ok) return place;
-    const Seek seek = seekTo(opened.song, unitsOf(seconds));
-    if (!seek.found) return place;
-    const SongPattern& pattern = opened.song.patterns[opened.song.order[seek.position]];
-    const std::int64_t row = rowUnits(pattern.tempoWord);
-    place[0] = static_cast<int>(seek.position);
-    place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
-    place[2] = row > 0 ? static_cast<int>(seek.into / row) : 0;
-    place[3] = seek.pass;
+    guarded(Program::korvelplay, 0, [&] {
+        if (!opened.ok) return 0;
+        const Seek seek = seekTo(opened.song, unitsOf(seconds));
+        if (!seek.found) return 0;
+        const SongPattern& pattern = opened.song.patterns[opened.song.order[seek.position]];
+        const std::int64_t row = rowUnits(pattern.tempoWord);
+        place[0] = static_cast<int>(seek.position);
+        place[1] = static_cast<int>(std::strtol(patternName(pattern).c_str(), nullptr, 16));
+        place[2] = row > 0 ? static_cast<int>(seek.into / row) : 0;
+        place[3] = seek.pass;
+        return 0;
+    });
     return place;
 }
 

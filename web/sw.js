@@ -1,6 +1,6 @@
 // Keeps the page's files for use offline: each request goes to the
 // network first, and the copy kept from the last answer serves it when
-// there is no network.
+// there is no network, whatever query the address carries.
 "use strict";
 
 const kept = "korvel-page";
@@ -24,5 +24,5 @@ self.addEventListener("fetch", (event) => {
       caches.open(kept).then((cache) => cache.put(event.request, copy));
     }
     return response;
-  }).catch(() => caches.match(event.request).then((found) => found || Response.error())));
+  }).catch(() => caches.match(event.request, {ignoreSearch: true}).then((found) => found || Response.error())));
 });

@@ -1,4 +1,5 @@
-// Writes the fuzzers' seed inputs: make_fuzz_seeds converter-dir tape-dir
+// Writes the fuzzers' seed inputs: make_fuzz_seeds converter-dir tape-dir song-source-dir
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -47,6 +48,27 @@ int main(int argc, char** argv) {
     empty.patterns.push_back(workedExampleModule().patterns[0]);
     empty.defaultBpm = 0;
     seeds.push_back(empty);
+    // A key-off that carries an instrument, first in its channel, then a
+    // note with no instrument, which plays the key-off's instrument; once
+    // an abort in the arranger.
+    XmModule keyOff;
+    keyOff.channels = 4;
+    XmPattern keyOffRows;
+    keyOffRows.rows = 4;
+    setCell(keyOffRows, 4, 0, 0, {49, 1});
+    setCell(keyOffRows, 4, 0, 1, {97, 2});
+    setCell(keyOffRows, 4, 1, 1, {49, 0});
+    keyOff.patterns = {keyOffRows};
+    XmSample tone, drum;
+    for (int i = 0; i < 32; ++i) tone.data.push_back(static_cast<std::int8_t>(i < 16 ? 90 : -90));
+    tone.loopLength = 32;
+    std::uint32_t state = 7;
+    for (int i = 0; i < 1200; ++i) {
+        state = state * 1103515245u + 12345u;
+        drum.data.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(state >> 16)));
+    }
+    keyOff.instruments = {{"tone", {tone}, {}}, {"drum", {drum}, {}}};
+    seeds.push_back(keyOff);
     bool ok = true;
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::vector<std::uint8_t> module = writeXmModule(seeds[i]);

@@ -1,7 +1,7 @@
 // The controls: the channels' mute and solo, the file chosen or dropped,
 // the edition, play, the keys and the downloads.
 import {$, rate, page, status} from "./state.js";
-import {open, arrange, coreBytes} from "./core.js";
+import {open, arrange, call} from "./core.js";
 import {audioContext, play, stop, place} from "./audio.js";
 
 // Which parts are heard, as korvelplay's --solo and --mute choose them:
@@ -31,7 +31,7 @@ export function channelButtons() {
       button.addEventListener("click", () => {
         list[c] = !list[c];
         button.setAttribute("aria-pressed", String(list[c]));
-        page.core._korvel_hear(heardParts());
+        call("hear", {parts: heardParts()});
         if (page.playing) play(place());
       });
       column.append(button);
@@ -48,11 +48,6 @@ export function download(bytes, name, type) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-}
-
-export function later(what, work) {
-  status(what + "…");
-  setTimeout(work, 20);
 }
 
 // Of several files, the first that is named as a module or a song source,
@@ -98,7 +93,8 @@ export function wire() {
     choice.addEventListener("change", () => {
       if (page.file && page.module) open(page.playing ? place() : false);
     });
-  $("play").addEventListener("click", () => (page.playing ? stop() : play(0)));
+  // Play goes on from the place shown, where it stopped.
+  $("play").addEventListener("click", () => (page.playing ? stop() : play(page.from)));
   // The roll takes the keys a player's scrub bar takes.
   $("roll").addEventListener("keydown", (event) => {
     if (!page.song) return;
@@ -110,51 +106,51 @@ export function wire() {
     play(to);
   });
   document.addEventListener("keydown", (event) => {
-    // Space still presses a focused button or link and types into a field.
-    if (event.code !== "Space" ||
-        event.target.closest("button, a, select, textarea, input:not([type=radio]):not([type=file])")) return;
+    // Space still presses a focused button or link, opens the file
+    // control and types into a field.
+    if (event.code !== "Space" || event.target.closest("button, a, select, textarea, input:not([type=radio])")) return;
     event.preventDefault();
-    if (page.song) page.playing ? stop() : play(0);
+    if (page.song) page.playing ? stop() : play(page.from);
   });
-  $("get-source").addEventListener("click", () => {
-    const at = page.core._korvel_text(2);
-    download(page.core.HEAPU8.slice(at, at + page.core._korvel_text_size(2)), page.stem + ".asm", "text/plain");
+  // Each download says in the status line what came of it.
+  $("get-source").addEventListener("click", async () => {
+    const {bytes} = await call("source");
+    if (bytes) download(bytes, page.stem + ".asm", "text/plain");
   });
-  $("get-wav").addEventListener("click", () => later("Rendering the WAV", () => {
+  $("get-wav").addEventListener("click", async () => {
+    status("Rendering the WAV…");
     // The core refuses a WAV past its bound before rendering it.
-    const wanted = page.core._korvel_wav_size(rate, 1), largest = page.core._korvel_largest_wav();
-    if (wanted > largest) {
-      status("The WAV would take " + Math.ceil(wanted / 1e6) + " MB, more than the page makes (" +
-             Math.round(largest / 1e6) + " MB): korvelplay writes it.");
+    const wav = await call("wav", {rate, loops: 1});
+    if (wav.failure || wav.gone) return;
+    $("error").hidden = true;
+    if (wav.wanted > wav.largest) {
+      status("The WAV would take " + Math.ceil(wav.wanted / 1e6) + " MB, more than the page makes (" +
+             Math.round(wav.largest / 1e6) + " MB): korvelplay writes it.");
       return;
     }
-    const started = performance.now();
-    const size = page.core._korvel_make_wav(rate, 1);
-    page.figures.wavMs = performance.now() - started;
-    if (size === 0) {
+    page.figures.wavMs = wav.ms;
+    if (!wav.bytes) {
       status("The WAV could not be made here: the browser gave too little memory.");
       return;
     }
-    download(coreBytes(size), page.stem + ".wav", "audio/wav");
-    status("The WAV is " + (size / 1e6).toFixed(1) + " MB.");
-  }));
-  $("arrange").addEventListener("click", () => later("Arranging", arrange));
+    download(wav.bytes, page.stem + ".wav", "audio/wav");
+    status("The WAV is " + (wav.bytes.length / 1e6).toFixed(1) + " MB.");
+  });
+  $("arrange").addEventListener("click", arrange);
   $("get-arranged").addEventListener("click", () =>
     download(page.arranged.bytes, page.arranged.name, "application/octet-stream"));
-  $("get-tape").addEventListener("click", () => {
+  $("get-tape").addEventListener("click", async () => {
     const file = page.stem + ".tap";
-    const name = page.core.lengthBytesUTF8(file) + 1;
-    const at = page.core._malloc(name);
-    page.core.stringToUTF8(file, at, name);
-    const size = page.core._korvel_make_tape(32768, at);
-    page.core._free(at);
-    if (size === 0) {
+    const tape = await call("tape", {origin: 32768, file});
+    if (tape.failure || tape.gone) return;
+    if (!tape.bytes) {
       $("error").hidden = false;
-      $("error").textContent = page.core.UTF8ToString(page.core._korvel_tape_error());
+      $("error").textContent = tape.error;
+      status("No tape was made: the error above says why.");
       return;
     }
     $("error").hidden = true;
-    download(coreBytes(size), file, "application/octet-stream");
-    status("The tape is " + size + " bytes; " + page.core.UTF8ToString(page.core._korvel_tape_layout()) + ".");
+    download(tape.bytes, file, "application/octet-stream");
+    status("The tape is " + tape.bytes.length + " bytes; " + tape.layout + ".");
   });
 }

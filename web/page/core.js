@@ -1,14 +1,73 @@
 // The core's calls: the file handed to the core (korvel.js, the programs'
-// own C++ in WebAssembly), opened, arranged, and what it gives back shown.
+// own C++ in WebAssembly, in its worker), opened, arranged, and what it
+// gives back shown.
 import {$, page, status, edition} from "./state.js";
 import {play, stop} from "./audio.js";
 import {showRoll} from "./roll.js";
+import {coreWorker} from "./worker.js";
 
-export function text(which) {
-  const core = page.core;
-  const size = core._korvel_text_size(which);
-  const at = core._korvel_text(which);
-  return new TextDecoder().decode(core.HEAPU8.subarray(at, at + size));
+// The worker, made from the core's text and its own, which the page holds,
+// so that it starts from a file as well as served, with nothing fetched.
+let worker = null, asked = 0;
+const waiting = new Map();
+
+export function startCore() {
+  const source = "var _scriptDir;\nvar KorvelCore = " + KorvelCore.toString() + ";\n(" + coreWorker.toString() + ")(self);\n";
+  const url = URL.createObjectURL(new Blob([source], {type: "text/javascript"}));
+  worker = new Worker(url);
+  return new Promise((resolve) => {
+    worker.onmessage = ({data}) => {
+      if (data.ready) {
+        URL.revokeObjectURL(url);
+        resolve();
+        return;
+      }
+      const answer = waiting.get(data.id);
+      waiting.delete(data.id);
+      answer(data);
+    };
+  });
+}
+
+// Asks the core; the answer comes in the order asked. A core that stopped
+// is replaced, and what it held is gone: the page says so as the programs
+// would, as an internal error.
+export function call(op, args = {}, transfer = []) {
+  return new Promise((resolve) => {
+    const id = ++asked;
+    waiting.set(id, (answer) => {
+      if (answer.crashed) {
+        answer.failure = (op === "arrange" ? "korvelarrange" : "korvelplay") + ": internal error: " + answer.crashed +
+                         " (please report it)\n";
+        restartCore();
+      }
+      if (answer.failure) failed(op, answer.failure);
+      resolve(answer);
+    });
+    worker.postMessage({id, op, ...args}, transfer);
+  });
+}
+
+function restartCore() {
+  worker.terminate();
+  for (const [, answer] of waiting) answer({failure: "", gone: true});
+  waiting.clear();
+  page.coreStarting = startCore();
+}
+
+// A call that failed at the core's boundary: its line shown, and the song,
+// which the core let go with a failed korvelplay call, gone from the page.
+function failed(op, line) {
+  page.generation++;
+  $("error").hidden = false;
+  $("error").textContent = line;
+  if (op !== "arrange") {
+    stop();
+    setSong(false);
+    $("report-box").hidden = $("roll-box").hidden = true;
+    $("place").textContent = "—";
+  }
+  status(line.trim());
 }
 
 export function setSong(ok) {
@@ -18,15 +77,21 @@ export function setSong(ok) {
 }
 
 // Opens the file with the chosen edition and shows what the core says;
-// then plays it when andPlay is true, or from andPlay seconds in.
-export function open(andPlay) {
+// then plays it when andPlay is true, or from andPlay seconds in. Of files
+// opened one after another, the last one's answer alone is shown.
+export async function open(andPlay) {
   stop();
-  const core = page.core;
+  const generation = ++page.generation;
   const {name, bytes} = page.file;
   page.stem = name.replace(/\.[^.]*$/, "") || name;
   page.module = isModule(bytes);
-  const at = core._malloc(Math.max(bytes.length, 1));
-  if (at === 0) {
+  page.from = 0;
+  status("Opening " + name + "…");
+  await page.coreStarting;
+  const opened = await call("open", {name, bytes, edition: edition()});
+  if (generation !== page.generation || opened.failure || opened.gone) return;
+  page.figures.convertMs = opened.convertMs;
+  if (opened.tooLarge) {
     setSong(false);
     $("report-box").hidden = $("roll-box").hidden = true;
     $("error").hidden = false;
@@ -34,25 +99,19 @@ export function open(andPlay) {
     status("Choose another file.");
     return;
   }
-  core.HEAPU8.set(bytes, at);
-  const nameSize = core.lengthBytesUTF8(name) + 1;
-  const nameAt = core._malloc(nameSize);
-  core.stringToUTF8(name, nameAt, nameSize);
-  const started = performance.now();
-  const ok = core._korvel_open(at, bytes.length, nameAt, edition().charCodeAt(0)) === 1;
-  page.figures.convertMs = performance.now() - started;
-  core._free(at);
-  core._free(nameAt);
+  const ok = opened.ok;
   setSong(ok);
+  page.seconds = opened.seconds;
+  page.loopSeconds = opened.loopSeconds;
   // A module the converter refuses can still be arranged.
   $("arrange").disabled = !page.module;
   $("error").hidden = ok;
-  $("error").textContent = ok ? "" : text(1);
+  $("error").textContent = opened.error;
   $("report-box").hidden = !ok;
   $("roll-box").hidden = !ok;
-  $("report").textContent = ok ? text(0) : "";
+  $("report").textContent = opened.report;
+  $("place").textContent = "—";
   if (!ok) {
-    $("place").textContent = "—";
     status(name + (page.module ? " is a module that edition " + edition().toUpperCase() + " refuses"
                           : " is neither a module nor a song source korvelplay reads") + ": the error above says why." +
            (page.note || ""));
@@ -60,29 +119,26 @@ export function open(andPlay) {
   }
   // A song source plays in the edition its end markers say; the edition
   // chosen stays for the next module.
-  const own = String.fromCharCode(core._korvel_edition()).toUpperCase();
+  const own = opened.edition.toUpperCase();
   status(name + (page.module ? ", converted with edition " + own : ", a song source of edition " + own +
-         " (its end markers say so)") + ": " + core._korvel_seconds().toFixed(1) + " s once through." + (page.note || ""));
-  if (andPlay !== false) play(typeof andPlay === "number" && andPlay < core._korvel_seconds() ? andPlay : 0);
+         " (its end markers say so)") + ": " + opened.seconds.toFixed(1) + " s once through." + (page.note || ""));
+  if (andPlay !== false) play(typeof andPlay === "number" && andPlay < opened.seconds ? andPlay : 0);
   // The roll after the first sound: drawing it takes longer than starting.
-  setTimeout(showRoll, 0);
+  showRoll(generation);
 }
 
 // The mean time of runs conversions of the open file, the page's part
 // left out: for the test that holds it against korvelplay's in process.
-page.timeConversion = (runs) => {
-  const core = page.core, {name, bytes} = page.file;
-  const at = core._malloc(bytes.length), nameAt = core._malloc(core.lengthBytesUTF8(name) + 1);
-  core.HEAPU8.set(bytes, at);
-  core.stringToUTF8(name, nameAt, core.lengthBytesUTF8(name) + 1);
-  const started = performance.now();
-  for (let run = 0; run < runs; run++) core._korvel_open(at, bytes.length, nameAt, edition().charCodeAt(0));
-  const mean = (performance.now() - started) / runs;
-  core._free(at);
-  core._free(nameAt);
-  open(false);
+page.timeConversion = async (runs) => {
+  const {name, bytes} = page.file;
+  const {mean} = await call("timeConversion", {name, bytes, edition: edition(), runs});
+  await open(false);
   return mean;
 };
+
+// The core's memory in bytes, which grows and never shrinks: for the tests.
+page.coreMemory = async () => (await call("memory")).bytes;
+page.holdCoreMemory = (all, spare = 0) => call("hold", {all, spare});
 
 // The XM signature, as the core tells a module from a song source.
 export function isModule(bytes) {
@@ -94,38 +150,25 @@ export function isModule(bytes) {
 
 // Arranges the open module for the chosen edition, as korvelarrange does,
 // and opens the arranged module in its place.
-export function arrange() {
-  const core = page.core;
+export async function arrange() {
   const {name, bytes} = page.file;
   const output = (name.replace(/\.[^.]*$/, "") || name) + "_" + edition() + ".xm";
-  const at = core._malloc(Math.max(bytes.length, 1));
-  const strings = [name, output].map((text) => {
-    const size = core.lengthBytesUTF8(text) + 1;
-    const where = core._malloc(size);
-    core.stringToUTF8(text, where, size);
-    return where;
-  });
-  core.HEAPU8.set(bytes, at);
-  const size = core._korvel_arrange(at, bytes.length, strings[0], strings[1], edition().charCodeAt(0));
-  core._free(at);
-  for (const where of strings) core._free(where);
-  if (size === 0) {
+  // The core arranges rather than renders meanwhile, and opens the arranged module after.
+  stop();
+  status("Arranging " + name + "…");
+  const arranged = await call("arrange", {name, output, bytes, edition: edition()});
+  page.figures.arrangedBusy = arranged.busy;
+  if (arranged.failure || arranged.gone) return;
+  if (!arranged.bytes) {
     $("error").hidden = false;
-    $("error").textContent = text(5);
+    $("error").textContent = arranged.error;
     status(name + " could not be arranged.");
     return;
   }
-  const arrangedAt = core._korvel_arranged();
-  page.arranged = {name: output, bytes: core.HEAPU8.slice(arrangedAt, arrangedAt + size)};
-  const report = text(4);
+  page.arranged = {name: output, bytes: arranged.bytes};
   page.file = page.arranged;
-  open(false);
-  $("arrangement").textContent = report;
+  $("arrangement").textContent = arranged.report;
   $("arrangement-box").hidden = false;
   $("get-arranged").hidden = false;
-}
-
-export function coreBytes(size) {
-  const at = page.core._korvel_bytes();
-  return page.core.HEAPU8.slice(at, at + size);
+  await open(false);
 }

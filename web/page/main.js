@@ -2,12 +2,13 @@
 // controls wired.
 import {page, status} from "./state.js";
 import {wire} from "./controls.js";
+import {startCore} from "./core.js";
 
 // Offline use, where the page is served over HTTP.
 if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("sw.js");
 
-KorvelCore().then((core) => {
-  page.core = core;
+page.coreStarting = startCore();
+page.coreStarting.then(() => {
   page.figures.loadMs = performance.now();
   wire();
   status("Ready: drop a module or choose a file.");

@@ -1,29 +1,27 @@
 // The piano roll: korvelplay's pages, drawn as they come into view, a
 // click or a key playing from a time, and a line at the time playing.
 import {$, page, clock} from "./state.js";
-import {text} from "./core.js";
+import {call} from "./core.js";
 import {play} from "./audio.js";
 
 // The roll's pages, as korvelplay draws them, one picture each under its
 // heading. A page is drawn when it comes into view, so that a long song's
 // roll never holds the sound; a click plays from the time under it, which
 // each page's drawing states, and a line shows the time playing.
-export function showRoll() {
-  if (!page.song) return;
-  const core = page.core;
+export async function showRoll(generation) {
+  const {axes} = await call("roll");
+  if (!page.song || generation !== page.generation || !axes) return;
   const box = $("roll");
   // The last song's pictures are let go with them.
   if (page.rollWatch) page.rollWatch.disconnect();
   for (const url of page.rollUrls) URL.revokeObjectURL(url);
   page.rollUrls = [];
   page.rollPages = [];
-  const count = core._korvel_roll_pages();
+  const count = axes.length;
   const figures = [];
   for (let index = 0; index < count; ++index) {
-    core._korvel_roll_page(index);
     // The page's time axis, as the core gives it and the picture states it.
-    const at = core._korvel_roll_axis() / 8;
-    const [left, scale, start, end] = core.HEAPF64.subarray(at, at + 4);
+    const [left, scale, start, end] = axes[index];
     const figure = document.createElement("figure");
     figure.className = "roll-page";
     const caption = document.createElement("figcaption");
@@ -48,12 +46,14 @@ export function showRoll() {
     page.rollPages.push({left, scale, start, end, img, head, drawn: false});
   }
   box.replaceChildren(...figures);
-  const draw = (index) => {
-    const shown = page.rollPages[index];
+  const shownPages = page.rollPages;
+  const draw = async (index) => {
+    const shown = shownPages[index];
     if (shown.drawn) return;
     shown.drawn = true;
-    core._korvel_roll_page(index);
-    shown.img.src = URL.createObjectURL(new Blob([text(3)], {type: "image/svg+xml"}));
+    const {svg} = await call("rollPage", {index});
+    if (generation !== page.generation || svg === undefined) return;
+    shown.img.src = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
     page.rollUrls.push(shown.img.src);
   };
   draw(0);
@@ -61,13 +61,12 @@ export function showRoll() {
     for (const entry of entries) if (entry.isIntersecting) draw(Number(entry.target.dataset.page));
   }, {root: box, rootMargin: "200px"});
   for (const figure of figures) page.rollWatch.observe(figure);
-  core._korvel_roll_page(0);
 }
 
 // The line on the roll at the time playing, in the pass the roll draws:
 // after the first pass, the loop section again.
 export function showPlayhead(seconds) {
-  const once = page.core._korvel_seconds(), loop = page.core._korvel_loop_seconds();
+  const once = page.seconds, loop = page.loopSeconds;
   const inPass = seconds < once || loop <= 0 ? seconds : once - loop + (seconds - once) % loop;
   for (const shown of page.rollPages || []) {
     const here = page.playing && inPass >= shown.start && inPass < shown.end && shown.img.naturalWidth > 0;

@@ -10,7 +10,6 @@ export const keptSeconds = 5;      // the first seconds heard, kept for the test
 
 export const $ = (id) => document.getElementById(id);
 export const page = {
-  core: null,
   file: null,        // {name, bytes}
   arranged: null,    // {name, bytes}: the last module arranged here
   song: false,       // the core holds a song
@@ -19,6 +18,10 @@ export const page = {
   playing: false,
   startTime: 0, from: 0, frames: 0, timer: 0,
   droppedAt: 0,
+  coreStarting: null,  // the core's worker, ready when this is
+  generation: 0,     // counts the files opened: an answer for an earlier one is not shown
+  playback: 0,       // counts the plays and stops: a block for an earlier play is not heard
+  seconds: 0, loopSeconds: 0,  // the open song's length once through, and its loop's
   rollUrls: [],      // the roll's pictures shown, to be let go with them
   // Figures and the first seconds heard, for the tests and the curious.
   figures: {},

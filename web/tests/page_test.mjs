@@ -34,12 +34,19 @@ function runIn(dir, program, args) {
   return spawnSync(program, args, {cwd: dir, encoding: "buffer", maxBuffer: 1 << 30});
 }
 
-// The requests the server has had, by path.
+// The requests the server has had, by path; while reachable is false it
+// drops each one, as a network that is gone (the browser's offline mode
+// leaves the service worker's own requests through).
 const requests = new Map();
+let reachable = true;
 
 function serve(root) {
   const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"};
   const server = http.createServer((request, response) => {
+    if (!reachable) {
+      request.socket.destroy();
+      return;
+    }
     const wanted = decodeURIComponent(new URL(request.url, "http://x").pathname);
     requests.set(wanted, (requests.get(wanted) || 0) + 1);
     const file = path.join(root, wanted.replace(/^\/$/, "/index.html"));
@@ -56,6 +63,57 @@ function serve(root) {
 function chromiumPath() {
   for (const candidate of ["/usr/bin/chromium", "/usr/bin/chromium-browser"]) if (fs.existsSync(candidate)) return candidate;
   return execFileSync("sh", ["-c", "command -v chromium"], {encoding: "utf8"}).trim();
+}
+
+// An XM module of one 64-row pattern: rows holds, by row, the cells
+// [channel, note, instrument] on it; samples holds each instrument's
+// 8-bit sample, transposed by relativeNote. As FastTracker 2 saves one,
+// cells unpacked.
+function xmModule(rows, samples, channels = 2, relativeNote = 0) {
+  const bytes = [];
+  const u8 = (...values) => bytes.push(...values.map((v) => v & 0xff));
+  const u16 = (v) => u8(v, v >> 8);
+  const u32 = (v) => u8(v, v >> 8, v >> 16, v >> 24);
+  const text = (string, size) => u8(...Array.from({length: size}, (_, i) => (i < string.length ? string.charCodeAt(i) : 0)));
+  text("Extended Module: ", 17);
+  text("made for a test", 20);
+  u8(0x1a);
+  text("korvel page test", 20);
+  u16(0x0104);
+  u32(276);
+  u16(1), u16(0), u16(channels), u16(1), u16(samples.length), u16(1), u16(6), u16(125);
+  text("", 256);
+  const cells = [];
+  for (let row = 0; row < 64; row++)
+    for (let channel = 0; channel < channels; channel++) {
+      const cell = (rows[row] || []).find(([c]) => c === channel);
+      cells.push(cell ? cell[1] : 0, cell ? cell[2] : 0, 0, 0, 0);
+    }
+  u32(9), u8(0), u16(64), u16(cells.length);
+  u8(...cells);
+  for (const sample of samples) {
+    u32(263);
+    text("noise", 22);
+    u8(0), u16(1), u32(40);
+    text("", 263 - 33);
+    u32(sample.length), u32(0), u32(0), u8(64, 0, 0, 128, relativeNote, 0);
+    text("", 22);
+    let last = 0;
+    for (const value of sample) {
+      u8(value - last);
+      last = value;
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// Noise from a fixed seed: the same module every run.
+function noise(length, seed) {
+  let state = seed;
+  return Array.from({length}, () => {
+    state = (state * 1103515245 + 12345) >>> 0;
+    return (state >>> 16) & 0xff;
+  });
 }
 
 const server = await serve(path.resolve(site));
@@ -90,8 +148,11 @@ try {
   async function pick(file, name = path.basename(file)) {
     await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.setInputFiles("#file", {name, mimeType: "application/octet-stream", buffer: fs.readFileSync(file)});
-    await page.waitForFunction(() => document.getElementById("status").textContent.length > 0 &&
-                                      !document.getElementById("status").textContent.endsWith("…"));
+    // The status then is this file's: an answer still coming for the last
+    // one (an edition chosen reopens it) is not shown once this one is taken.
+    await page.waitForFunction((taken) => window.korvelPage.file && window.korvelPage.file.name === taken &&
+                                          document.getElementById("status").textContent.length > 0 &&
+                                          !document.getElementById("status").textContent.endsWith("…"), name);
   }
   // Clicks a button that downloads a file, or with refusable, shows an
   // error instead (null then). Chromium drops a download asked for within
@@ -332,7 +393,9 @@ try {
     await page.focus("#roll");
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowRight");
-    assert.equal(await page.evaluate(() => window.korvelPage.from), 10);
+    // The second press seeks from the time sounding then, moments after 5 s.
+    const seeked = await page.evaluate(() => window.korvelPage.from);
+    assert.ok(seeked >= 10 && seeked < 11, "the keys seeked to " + seeked);
     await page.$eval("#roll figure:first-child", (figure) => figure.scrollIntoView());
     await page.waitForSelector("#roll figure:first-child .playhead:not([hidden])");
     await page.keyboard.press("Home");
@@ -359,8 +422,10 @@ try {
     await chooseEdition("a");
     await pick(path.join(dir, tuneName));
     await page.click("#play");  // stops the play the pick started
+    // Home plays from the start, whose first seconds the page keeps.
     const heardNow = async () => {
-      await page.click("#play");
+      await page.focus("#roll");
+      await page.keyboard.press("Home");
       await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
       const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
       await page.click("#play");
@@ -394,6 +459,154 @@ try {
     // The place shown moves past the start once the click is heard.
     await page.waitForFunction(() => document.querySelector("#play").textContent === "Stop" &&
       !/· 0:00\./.test(document.querySelector("#place").textContent), null, {timeout: 10000});
+    await page.click("#play");
+  });
+
+  // A song source of one pattern of 64 rows, played again and again: rows
+  // maps a row to its bytes, the others silent.
+  const songSource = (tempo, rows = {}) =>
+    "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw " + tempo + "\n" +
+    Array.from({length: 64}, (_, row) => "\tdb " + (rows[row] || "    #00,#00,#00,#00,#00,#00,#00,#00") + "\n").join("") +
+    "\tdb #ff\n";
+  const coreMemory = () => page.evaluate(() => window.korvelPage.coreMemory());
+  const heardSeconds = async (seconds) => {
+    await page.waitForFunction((count) => window.korvelPage.heardCount >= count, seconds * 44100, {timeout: 20000});
+    return page.evaluate((count) => Array.from(window.korvelPage.heard.subarray(0, count), (f) => Math.round(f * 32768)),
+                         seconds * 44100);
+  };
+  const wavSamples = (file, count) => {
+    const wav = fs.readFileSync(file);
+    return Array.from({length: count}, (_, i) => wav.readInt16LE(44 + 2 * i));
+  };
+
+  await check("a silent song and a song of one drum play as korvelplay renders them, the core's memory flat; " +
+              "the next song plays and shows its own roll", async () => {
+    const dir = fs.mkdtempSync(path.join(work, "q"));
+    // 5 minutes of nothing; and one drum hit, then 7 s of nothing.
+    const songs = {"silent.asm": songSource("#ffff"), "one_drum.asm": songSource("#06f7", {0: "#f0,#00,#00,#00,#00,#00,#00,#00,#00"})};
+    for (const [name, text] of Object.entries(songs)) {
+      fs.writeFileSync(path.join(dir, name), text);
+      assert.equal(runIn(dir, korvelplay, [name, "-o", name.replace(".asm", ".wav")]).status, 0);
+      const before = await coreMemory();
+      await pick(path.join(dir, name));  // and it plays
+      const heard = await heardSeconds(3);
+      const expected = wavSamples(path.join(dir, name.replace(".asm", ".wav")), heard.length);
+      assert.equal(expected.some((sample) => sample !== 0), name === "one_drum.asm");
+      assert.deepEqual(heard, expected);
+      // Far into the thousand loops, and back to the start.
+      await page.focus("#roll");
+      for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowRight");
+      await page.keyboard.press("Home");
+      assert.deepEqual(await heardSeconds(3), expected);
+      await page.click("#play");
+      const after = await coreMemory();
+      results.push(`note ${name}: the core's memory ${(before / 2 ** 20).toFixed(0)} MiB before it played, ${(after / 2 ** 20).toFixed(0)} MiB after`);
+      assert.ok(after - before <= 16 * 2 ** 20, `the core grew from ${before} to ${after} bytes`);
+    }
+    await pick(path.join(tunes, tuneName));
+    assert.equal(await page.textContent("#report"), runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]).stdout.toString());
+    await page.waitForSelector("#roll img[src]");
+    assert.match(await page.$eval("#roll img", (img) => img.alt), new RegExp("^The piano roll of " + tuneName));
+    assert.equal(runIn(tunes, korvelplay, ["--edition", "a", tuneName, "-o", path.join(dir, "tune.wav")]).status, 0);
+    assert.deepEqual(await heardSeconds(2), wavSamples(path.join(dir, "tune.wav"), 2 * 44100));
+    await page.click("#play");
+  });
+
+  await check("the page answers while the core arranges", async () => {
+    // Six long noisy samples, each played once high, for the arranger to classify.
+    const samples = Array.from({length: 6}, (_, i) => noise(48000, i + 1));
+    const noisy = path.join(work, "noisy.xm");
+    fs.writeFileSync(noisy, xmModule(Object.fromEntries(samples.map((_, i) => [i * 8, [[0, 96, i + 1]]])), samples, 8, 24));
+    await chooseEdition("a");
+    await pick(noisy);
+    // The page's own ticks, one after another, while it arranges.
+    await page.evaluate(() => {
+      const ticks = window.korvelTicks = [];
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        ticks.push(performance.timeOrigin + performance.now());
+        if (!ticks.stopped) channel.port2.postMessage(0);
+      };
+      channel.port2.postMessage(0);
+    });
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await page.click("#arrange");
+    await page.waitForFunction(() => /^noisy(_a)?\.xm(,| could not| is a module)/.test(document.getElementById("status").textContent), null, {timeout: 120000});
+    const {busy, ticks} = await page.evaluate(() => {
+      window.korvelTicks.stopped = true;
+      return {busy: window.korvelPage.figures.arrangedBusy, ticks: window.korvelTicks};
+    });
+    const during = ticks.filter((t) => t > busy[0] && t < busy[1]);
+    let longest = 0;
+    for (let i = 1; i < ticks.length; i++) if (ticks[i] > busy[0] && ticks[i - 1] < busy[1]) longest = Math.max(longest, ticks[i] - ticks[i - 1]);
+    results.push(`note arranging noisy.xm took ${(busy[1] - busy[0]).toFixed(0)} ms in the core; the page's longest pause meanwhile ${longest.toFixed(1)} ms, ${during.length} ticks`);
+    assert.ok(during.length > 0, "the page did nothing while the core arranged");
+    assert.equal(await shown("error"), null);
+  });
+
+  await check("a core that runs out of memory says so as korvelplay does, keeps nothing of the song, and goes on", async () => {
+    await chooseEdition("a");
+    await pick(path.join(tunes, tuneName));
+    await page.click("#play");
+    // All the core's memory taken, but room for the file the page hands it.
+    await page.evaluate(() => window.korvelPage.holdCoreMemory(true, 16384));
+    try {
+      await pick(path.join(tunes, tuneName));
+      assert.equal(await shown("error"), "korvelplay: error: out of memory\n");
+      assert.equal(await page.textContent("#status"), "korvelplay: error: out of memory");
+      assert.ok(await page.isDisabled("#play"));
+      assert.equal(await shown("report-box"), null);
+    } finally {
+      await page.evaluate(() => window.korvelPage.holdCoreMemory(false));
+    }
+    await pick(path.join(tunes, tuneName));
+    assert.equal(await shown("error"), null);
+    assert.equal(await page.textContent("#report"), runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]).stdout.toString());
+  });
+
+  await check("space opens the focused file control; the status says what the last download did; " +
+              "Play goes on from the place Stop shows", async () => {
+    await page.focus("#file");
+    const chooser = page.waitForEvent("filechooser", {timeout: 5000});
+    await page.keyboard.press("Space");
+    await chooser;
+    // A song too large for a tape: its WAV, then its tape, refused.
+    const patterns = 90;
+    let large = "module\n.loop\n" + Array.from({length: patterns}, (_, p) => `\tdw .p${p}\n`).join("") + "\tdw 0\n\tdw .loop\n";
+    for (let p = 0; p < patterns; p++) {
+      large += `.p${p}\n\tdw #0180\n`;
+      for (let row = 0; row < 64; row++)
+        large += "\tdb     " + Array.from({length: 8}, (_, c) => "#" + (0x10 + (p * 7 + row * 3 + c * 5) % 0x30).toString(16)).join(",") + "\n";
+      large += "\tdb #ff\n";
+    }
+    fs.writeFileSync(path.join(work, "large.asm"), large);
+    await pick(path.join(work, "large.asm"));
+    await page.click("#play");
+    await take("#get-wav");
+    assert.match(await page.textContent("#status"), /^The WAV is /);
+    assert.equal(await clickForDownload("#get-tape", true), null);
+    assert.equal(await shown("error"), runIn(work, korvelplay, ["large.asm", "--no-audio", "--tap", "large.tap"]).stderr.toString());
+    assert.equal(await page.textContent("#status"), "No tape was made: the error above says why.");
+    // Stopped some seconds in, the place stays; Play goes on from it.
+    await page.click("#play");
+    await page.waitForFunction(() => window.korvelPage.audio.currentTime - window.korvelPage.startTime > 1.5);
+    await page.click("#play");
+    const stoppedAt = await page.evaluate(() => window.korvelPage.from);
+    // The place shown, in seconds, as "· M:SS.S" ends it.
+    const shownAt = () => page.$eval("#place", (place) => {
+      const [, minutes, seconds] = place.textContent.match(/ (\d+):(\d+\.\d)$/) || [];
+      return minutes === undefined ? null : Number(minutes) * 60 + Number(seconds);
+    });
+    await page.waitForFunction((at) => {
+      const [, minutes, seconds] = document.getElementById("place").textContent.match(/ (\d+):(\d+\.\d)$/) || [];
+      return minutes !== undefined && Math.abs(Number(minutes) * 60 + Number(seconds) - at) < 0.06;
+    }, stoppedAt);
+    assert.ok(stoppedAt > 1.5);
+    await page.click("#play");
+    assert.equal(await page.evaluate(() => window.korvelPage.from), stoppedAt);
+    await page.waitForFunction(() => window.korvelPage.audio.currentTime > window.korvelPage.startTime);
+    await page.waitForFunction((at) => window.korvelPage.startTime < Infinity, stoppedAt);
+    assert.ok((await shownAt()) >= stoppedAt - 0.06, "Play started elsewhere");
     await page.click("#play");
   });
 
@@ -448,14 +661,17 @@ try {
     await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
       new Promise((_, refuse) => setTimeout(() => refuse(new Error("no service worker is ready")), 5000))]));
     await context.setOffline(true);
+    reachable = false;
     try {
-      await page.reload();
+      // With a query, too, as a link that tracks its clicks gives the address.
+      await page.goto(url + "index.html?x=1");
       await page.waitForSelector("body[data-ready='1']");
       await chooseEdition("a");
       await pick(path.join(tunes, tuneName));
       const report = runIn(tunes, korvelplay, ["--edition", "a", tuneName, "--no-audio"]);
       assert.equal(await page.textContent("#report"), report.stdout.toString());
     } finally {
+      reachable = true;
       await context.setOffline(false);
     }
   });
