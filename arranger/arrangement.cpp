@@ -19,7 +19,6 @@ namespace {
 
 constexpr int longestPattern = 256;
 constexpr int orderSlots = 256;
-constexpr long rowsPerOrnament = 8;  // the rows a split may add for each ornament it writes out
 constexpr std::uint8_t keyOff = xm::keyOff;
 
 // The drums in the order one wins a row over another: kick, snare, the
@@ -27,8 +26,14 @@ constexpr std::uint8_t keyOff = xm::keyOff;
 constexpr int drumRank[drumCount] = {0, 1, 7, 6, 2, 3, 4, 5};
 
 // What a cell does to its channel's tone within the row: an arpeggio
-// (0xy), a retrigger every x ticks (E9x, Rxy) or a note delayed x ticks (EDx).
-enum class OrnamentKind : std::uint8_t { None, Arpeggio, Retrigger, Delay };
+// (0xy), a retrigger every x ticks (E9x, Rxy) or a note delayed x ticks
+// (EDx); or, where the next row strikes the tone's value again, a rest at
+// the row's end for that strike to be heard.
+enum class OrnamentKind : std::uint8_t { None, Arpeggio, Retrigger, Delay, RestAfter };
+
+// The counts of written, by ornaments and rests.
+enum WrittenKind : std::size_t { WrittenOrnaments, WrittenRests };
+using WrittenCounts = std::array<long, 2>;
 
 struct Ornament {
     OrnamentKind kind = OrnamentKind::None;
@@ -347,10 +352,11 @@ std::array<XmCell, toneChannels> heldAfter(const FlatRow& row) {
 // A split row's ornaments written out in its rows of ticks ticks: an
 // arpeggio's notes at the ticks they fall on; a retrigger's strikes, each
 // after a key off in the row before it; a delayed note in the row of its
-// tick; written counts those that could be. Gives the lanes whose tone
-// ends the row off its note, for the next row to strike that note again.
+// tick; a rest as a key off in its last row. written counts those that
+// could be. Gives the lanes whose tone ends the row off its note, for the
+// next row to strike that note again.
 std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, std::vector<FlatRow>& subs,
-                                                const PlayableNotes& playable, long& written) {
+                                                const PlayableNotes& playable, WrittenCounts& written) {
     std::array<XmCell, toneChannels> restore{};
     const std::array<XmCell, toneChannels> after = heldAfter(row);
     const int count = static_cast<int>(subs.size());
@@ -359,12 +365,19 @@ std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, s
         const XmCell base = after[lane];
         if (ornament.kind == OrnamentKind::None || base.note == 0 || base.note == keyOff) continue;
         int wrote = 0;
+        if (ornament.kind == OrnamentKind::RestAfter) {
+            if (count >= 2 && subs[static_cast<std::size_t>(count - 1)].lanes[lane].note == 0) {
+                subs[static_cast<std::size_t>(count - 1)].lanes[lane] = XmCell{keyOff, 0, 0, 0, 0};
+                ++written[WrittenRests];
+            }
+            continue;
+        }
         if (ornament.kind == OrnamentKind::Delay) {
             const int at = std::min(count - 1, ornament.param / ticks);
             if (at > 0 && isNote(row.lanes[lane].note)) {
                 subs[static_cast<std::size_t>(at)].lanes[lane] = row.lanes[lane];
                 subs[0].lanes[lane] = XmCell{};
-                ++written;
+                ++wrote;
             }
         } else if (ornament.kind == OrnamentKind::Arpeggio) {
             const int steps[3] = {0, ornament.param >> 4, ornament.param & 0x0F};
@@ -390,7 +403,7 @@ std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, s
                 ++wrote;
             }
         }
-        written += wrote > 0;
+        written[WrittenOrnaments] += wrote > 0;
     }
     return restore;
 }
@@ -399,8 +412,8 @@ std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, s
 // that many ticks: its cells in the first, its tones held through the
 // rest, and its ornaments written out.
 std::vector<FlatRow> finerRows(const std::vector<FlatRow>& rows, const TrackerWalk& walk, const std::vector<int>& finer,
-                               const PlayableNotes& playable, long& written) {
-    written = 0;
+                               const PlayableNotes& playable, WrittenCounts& written) {
+    written = {};
     std::vector<FlatRow> out;
     out.reserve(rows.size());
     std::array<XmCell, toneChannels> restore{};
@@ -738,12 +751,18 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     }
     // A note struck again at the value it holds: the engine would hold it
     // on, so a key off in the row before, where that row is free, gives it
-    // a rest to be heard again after.
+    // a rest to be heard again after; where it is not, a rest at that row's
+    // end, where its pattern is split.
     for (std::size_t r = 1; r < rows.size(); ++r)
         for (std::size_t lane = 0; lane < toneChannels; ++lane) {
             const XmCell& note = rows[r].lanes[lane];
             XmCell& before = rows[r - 1].lanes[lane];
-            if (rows[r].strike[lane] < 0 || rows[r].held[lane].note != note.note || before.note != 0) continue;
+            if (rows[r].strike[lane] < 0 || rows[r].held[lane].note != note.note) continue;
+            if (before.note != 0) {
+                if (rows[r - 1].ornaments[lane].kind == OrnamentKind::None)
+                    rows[r - 1].ornaments[lane] = {OrnamentKind::RestAfter, 0};
+                continue;
+            }
             before = XmCell{keyOff, 0, 0, 0, 0};
             rows[r].held[lane] = XmCell{};
             ++result.repeatsRested;
@@ -809,7 +828,7 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         if (plainRows.size() + added > mostRows) continue;
         finer[p] = shared[p];
         atMean[p] = false;
-        long trialWritten = 0;
+        WrittenCounts trialWritten{};
         std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer, playable, trialWritten);
         std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean, tempoCache);
         Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
@@ -818,7 +837,8 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             atMean[p] = true;
             continue;
         }
-        result.ornamentsWritten = trialWritten;
+        result.ornamentsWritten = trialWritten[WrittenOrnaments];
+        result.repeatsSplit = trialWritten[WrittenRests];
         rows = std::move(trialRows);
         pieces = std::move(trialPieces);
         out = std::move(trial);
@@ -827,24 +847,36 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
 
     // Ornaments on sounding tones, by pattern; those of patterns split
     // into rows of fewer ticks are written out. Where the song then still
-    // fits, the patterns with the most are split for them, in rows of a
-    // third of their shared ticks or fewer.
-    std::map<int, long> ornamentsOf;
+    // fits, patterns are split for them.
+    std::map<int, long> ornamentsOf, restsOf;
+    long ornaments = 0, repeats = 0;
     for (const FlatRow& row : plainRows) {
         const std::array<XmCell, toneChannels> after = heldAfter(row);
-        for (std::size_t lane = 0; lane < toneChannels; ++lane)
-            if (row.ornaments[lane].kind != OrnamentKind::None && after[lane].note != 0)
-                ++ornamentsOf[walk.rows[row.walkRow].pattern];
+        for (std::size_t lane = 0; lane < toneChannels; ++lane) {
+            const OrnamentKind kind = row.ornaments[lane].kind;
+            if (kind == OrnamentKind::None || after[lane].note == 0) continue;
+            ++ornamentsOf[walk.rows[row.walkRow].pattern];
+            if (kind == OrnamentKind::RestAfter) ++restsOf[walk.rows[row.walkRow].pattern];
+            ++(kind == OrnamentKind::RestAfter ? repeats : ornaments);
+        }
     }
     result.bytesBeforeSplits = assembledBytes(out);
     if (options.splits) {
-        std::vector<std::pair<int, long>> byCount(ornamentsOf.begin(), ornamentsOf.end());
-        std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        for (const auto& [pattern, count] : byCount) {
+        // Each pattern's rows of ticks: halves where it has only rests to
+        // write, else thirds or finer; and the rows that adds.
+        struct Split {
+            std::size_t pattern;
+            int ticks;
+            std::size_t added;
+            long ornaments;
+        };
+        std::vector<Split> splits;
+        for (const auto& [pattern, count] : ornamentsOf) {
             const auto p = static_cast<std::size_t>(pattern);
             if (p >= atMean.size() || atMean[p] || finer[p] > 0 || shared[p] <= 1) continue;
+            const int parts = restsOf[pattern] == count ? 2 : 3;
             int ticks = 1;
-            for (int t = shared[p] / 3; t > 1; --t)
+            for (int t = shared[p] / parts; t > 1; --t)
                 if (shared[p] % t == 0) {
                     ticks = t;
                     break;
@@ -853,26 +885,35 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
             for (const FlatRow& row : plainRows)
                 if (static_cast<std::size_t>(walk.rows[row.walkRow].pattern) == p)
                     added += static_cast<std::size_t>(row.speed / ticks - 1);
-            // Split only where it pays: at most eight rows more an ornament.
-            if (plainRows.size() + added > mostRows || static_cast<long>(added) > rowsPerOrnament * count) continue;
-            finer[p] = ticks;
-            long trialWritten = 0;
+            splits.push_back({p, ticks, added, count});
+        }
+        // Those that write the most for the rows they add first, while the song fits.
+        std::stable_sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
+            return a.ornaments * static_cast<long>(b.added + 1) > b.ornaments * static_cast<long>(a.added + 1);
+        });
+        std::size_t rowsNow = plainRows.size();
+        for (const Split& split : splits) {
+            if (rowsNow + split.added > mostRows) continue;
+            finer[split.pattern] = split.ticks;
+            WrittenCounts trialWritten{};
             std::vector<FlatRow> trialRows = finerRows(plainRows, walk, finer, playable, trialWritten);
             std::vector<Piece> trialPieces = cutPieces(trialRows, walk, atMean, tempoCache);
             Assembled trial = assemble(trialRows, walk, trialPieces, roles, {});
             if (static_cast<int>(trial.order.size()) > orderSlots || assembledBytes(trial) > result.limit) {
-                finer[p] = 0;
+                finer[split.pattern] = 0;
                 continue;
             }
+            rowsNow += split.added;
             rows = std::move(trialRows);
             pieces = std::move(trialPieces);
             out = std::move(trial);
-            result.ornamentsWritten = trialWritten;
+            result.ornamentsWritten = trialWritten[WrittenOrnaments];
+            result.repeatsSplit = trialWritten[WrittenRests];
             ++result.patternsSplit;
         }
     }
-    for (const auto& [pattern, count] : ornamentsOf) result.ornamentsKept += count;
-    result.ornamentsKept -= result.ornamentsWritten;
+    result.ornamentsKept = ornaments - result.ornamentsWritten;
+    result.repeatsHeld = repeats - result.repeatsSplit;
     result.splitBytes = assembledBytes(out) - result.bytesBeforeSplits;
 
     // Each pattern at its mean: the time it loses against its own rows.

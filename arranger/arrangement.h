@@ -115,6 +115,8 @@ struct Arrangement {
     long volumeEnds = 0;  // key offs where C00, a volume column of 0 or ECx silences a tone
     long struckAgain = 0;
     long repeatsRested = 0;  // notes struck again at the value they hold, given a rest of a row before
+    long repeatsSplit = 0;   // those given a rest at the end of the row before, in split rows
+    long repeatsHeld = 0;    // those held on, where splitting did not fit or pay
     Tally movedUp, movedDown;  // against the tracker's pitch
     long linesMovedWhole = 0;  // kept channels whose whole line one move fits
     long linesByPhrase = 0;    // those moved phrase by phrase
@@ -131,7 +133,7 @@ struct Arrangement {
     std::vector<FinerPattern> finerPatterns;
     long ornamentsWritten = 0;  // arpeggios, retriggers and note delays on a sounding tone, in split rows
     long ornamentsKept = 0;     // those left as their base note
-    int patternsSplit = 0;      // patterns split for them
+    int patternsSplit = 0;      // patterns split for them and for repeated notes
     long bytesBeforeSplits = 0;
     long splitBytes = 0;        // what the splits add to the song data
     long bytes = 0;

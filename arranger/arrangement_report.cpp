@@ -116,6 +116,14 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                      a.volumeEnds);
     if (a.repeatsRested > 0)
         std::fprintf(out, "  %ld repeated notes given a row's rest before them, to be heard again\n", a.repeatsRested);
+    if (a.repeatsSplit + a.repeatsHeld > 0) {
+        std::fprintf(out, "  %ld repeated notes right after their last", a.repeatsSplit + a.repeatsHeld);
+        if (a.repeatsSplit > 0) std::fprintf(out, ": %ld given a rest at the end of the row before, in split rows", a.repeatsSplit);
+        if (a.repeatsHeld > 0)
+            std::fprintf(out, "%s %ld held on%s", a.repeatsSplit > 0 ? ";" : ":", a.repeatsHeld,
+                         context.splits ? ", where splitting did not fit" : " (--no-splits)");
+        std::fprintf(out, "\n");
+    }
     if (a.struckAgain > 0)
         std::fprintf(out, "  %ld held tones struck again where a pattern starts, which starts silent\n", a.struckAgain);
 
@@ -133,15 +141,15 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     for (const MeanTempo& mean : a.meanTempos)
         std::fprintf(out, "  warning: pattern %2.2x plays at its mean speed, %d at BPM %d, to fit: %.3f s lost\n",
                      static_cast<unsigned>(mean.pattern), mean.speed, mean.bpm, mean.secondsLost);
+    if (a.patternsSplit > 0)
+        std::fprintf(out, "  %d %s split into rows of fewer ticks, for ornaments and repeated notes: %s bytes more song data\n",
+                     a.patternsSplit, a.patternsSplit == 1 ? "pattern" : "patterns", grouped(a.splitBytes).c_str());
     if (a.ornamentsWritten + a.ornamentsKept > 0) {
         std::fprintf(out, "  %ld arpeggios, retriggers and note delays", a.ornamentsWritten + a.ornamentsKept);
         if (a.ornamentsWritten > 0) std::fprintf(out, ": %ld written out in split rows", a.ornamentsWritten);
-        if (a.patternsSplit > 0)
-            std::fprintf(out, " (%d %s split for them, %s bytes of song data)", a.patternsSplit,
-                         a.patternsSplit == 1 ? "pattern" : "patterns", grouped(a.splitBytes).c_str());
         if (a.ornamentsKept > 0)
             std::fprintf(out, "%s %ld kept as their base note%s", a.ornamentsWritten > 0 ? ";" : ":", a.ornamentsKept,
-                         context.splits ? ", where splitting did not fit or pay" : " (--no-splits)");
+                         context.splits ? ", where splitting did not fit" : " (--no-splits)");
         std::fprintf(out, "\n");
     }
     if (a.walkCut) std::fprintf(out, "  warning: the song was cut after %s rows\n", grouped(1L << 20).c_str());

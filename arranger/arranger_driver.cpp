@@ -126,7 +126,7 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
         ->check(CLI::Range(1L, 65535L));
     bool noSplits = false;
     app.add_flag("--no-splits", noSplits,
-                 "split no rows to write out arpeggios, retriggers and note delays: keep their base notes");
+                 "split no rows to write out arpeggios, retriggers, note delays and repeated notes: keep their base notes");
     app.set_version_flag("--version", version);
     std::string refusal;
     const CommandLine parsed = parseCommandLine(app, argc, argv, console, version, refusal);

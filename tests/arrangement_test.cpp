@@ -206,8 +206,9 @@ TEST(Arrangement, TonesEndWhereTheTrackerSilencesThem) {
 }
 
 // Arpeggios, retriggers and note delays are written out in rows split
-// into a third of the speed's ticks where that fits and pays; with splits
-// off, or where it does not pay, the base note stays and is counted.
+// into a third of the speed's ticks where that fits; with splits off, or
+// where it does not fit, the base note stays and is counted. A repeated
+// note right after its last gets a rest in rows split in half.
 TEST(Arrangement, OrnamentsAreWrittenOutInSplitRows) {
     const XmModule m = moduleOf(8, 8,
                                 {{0, 0, {49, 1, 0, 0x00, 0x37}}, {1, 0, {0, 0, 0, 0x00, 0x37}},
@@ -244,11 +245,29 @@ TEST(Arrangement, OrnamentsAreWrittenOutInSplitRows) {
     EXPECT_EQ(cellAt(kept.arrangement.module, 0, 1, 0).note, 0);
     EXPECT_EQ(cellAt(kept.arrangement.module, 0, 0, 2).note, 49);
 
-    // One arpeggio row in a long pattern does not pay for the split.
-    const Arranged lone = arrange(moduleOf(8, 64, {{0, 0, {49, 1, 0, 0x00, 0x37}}}, {instrumentOf(squareLoop())}), {});
-    ASSERT_EQ(lone.error, "");
-    EXPECT_EQ(lone.arrangement.patternsSplit, 0);
-    EXPECT_EQ(lone.arrangement.ornamentsKept, 1);
+    // Where the split rows do not fit, the base notes stay.
+    ArrangeOptions tight;
+    tight.room = kept.arrangement.bytes + 8;
+    const Arranged full = arrange(m, tight);
+    ASSERT_EQ(full.error, "");
+    EXPECT_EQ(full.arrangement.patternsSplit, 0);
+    EXPECT_EQ(full.arrangement.ornamentsKept, 4);
+    EXPECT_EQ(full.arrangement.bytes, kept.arrangement.bytes);
+
+    // A note struck again in the very next row: a rest at the end of the
+    // row before, in rows of half the speed's ticks.
+    const Arranged repeated =
+        arrange(moduleOf(8, 4, {{0, 0, {49, 1}}, {1, 0, {49, 1}}}, {instrumentOf(squareLoop())}), {});
+    ASSERT_EQ(repeated.error, "");
+    EXPECT_EQ(repeated.arrangement.repeatsSplit, 1);
+    EXPECT_EQ(repeated.arrangement.repeatsHeld, 0);
+    const int struck[] = {49, xm::keyOff, 49, 0};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(cellAt(repeated.arrangement.module, 0, r, 0).note, struck[r]) << r;
+    ArrangeOptions off;
+    off.splits = false;
+    EXPECT_EQ(arrange(moduleOf(8, 4, {{0, 0, {49, 1}}, {1, 0, {49, 1}}}, {instrumentOf(squareLoop())}), off)
+                  .arrangement.repeatsHeld,
+              1);
 }
 
 // --tone and --drum decide over the sound; a note without an instrument
@@ -293,7 +312,9 @@ TEST(Arrangement, ChannelsAndTheDrumLane) {
     const XmModule m = moduleOf(10, 24, notes,
                                 {instrumentOf(squareLoop()), instrumentOf(noise(0.15, 0)), instrumentOf(noise(0.05, 24)),
                                  instrumentOf(sine(60, 0.2, true))});
-    const Arranged out = arrange(m, {});
+    ArrangeOptions unsplit;  // the rows as they are: the repeated notes held on
+    unsplit.splits = false;
+    const Arranged out = arrange(m, unsplit);
     ASSERT_EQ(out.error, "");
     const Arrangement& a = out.arrangement;
     EXPECT_EQ(a.keptChannels, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
@@ -308,7 +329,7 @@ TEST(Arrangement, ChannelsAndTheDrumLane) {
     // The drum in channel 4 stops the tone channel 4 held: a key off in its lane.
     EXPECT_EQ(cellAt(a.module, 0, 20, 1).note, xm::keyOff);
 
-    ArrangeOptions chosen;
+    ArrangeOptions chosen = unsplit;
     chosen.channels = {0, 1};
     const Arranged picked = arrange(m, chosen);
     ASSERT_EQ(picked.error, "");
