@@ -5,6 +5,7 @@
 // arranged module's length as openmpt123 plays it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -83,6 +84,67 @@ TEST_F(Korvelarrange, CommandLinesItCannotUse) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-bytes"), std::string::npos);
     EXPECT_NE(help.out.find("--no-splits"), std::string::npos);
+}
+
+// A tune whose samples sound away from their note names keeps its key
+// against openmpt123's render, and the engine's render has the tracker's
+// onsets: a lead of relative note +9 and fine-tune -72, a bass of +12
+// in unison with a pad of +10 a whole tone above it in the pattern, a
+// repeated bass note and a one-pitch kick (bench/music_measure.py measures).
+TEST_F(Korvelarrange, TheKeyAndTheOnsetsAgainstATrackersRender) {
+    REQUIRE_TOOL(openmpt123, "openmpt123");
+    const std::string python3 = "/usr/bin/python3";  // Debian's, which python3-numpy serves
+    if (!fs::exists(python3) || runProcess(python3, {"-c", "import numpy"}).status != 0) {
+        if (toolsRequired()) FAIL() << "Debian's python3-numpy is not installed (./quickstart test installs it)";
+        GTEST_SKIP() << "Debian's python3-numpy is not installed";
+    }
+    const auto sineLoop = [](int relativeNote, int fineTune) {
+        XmSample s;  // 64 frames of one cycle: C-3's pitch at C-4, its octave's pitch class
+        for (int i = 0; i < 64; ++i) s.data.push_back(static_cast<std::int8_t>(std::lround(90 * std::sin(2 * M_PI * i / 64))));
+        s.loopLength = 64;
+        s.relativeNote = static_cast<std::int8_t>(relativeNote);
+        s.fineTune = static_cast<std::int8_t>(fineTune);
+        return s;
+    };
+    XmSample kick;
+    for (int i = 0; i < 1500; ++i)
+        kick.data.push_back(static_cast<std::int8_t>(std::lround(110 * (1 - i / 1500.0) * std::sin(2 * M_PI * 55 * i / 8363.0))));
+    XmModule m;
+    m.channels = 8;
+    m.instruments = {{"lead", {sineLoop(9, -72)}, {}}, {"bass", {sineLoop(12, 0)}, {}}, {"pad", {sineLoop(10, 0)}, {}},
+                     {"", {kick}, {}}};
+    // D minor: D F A, then G Bb D, then A C# E, twice; with the lead's +8.4 the tracker plays them as A#, D, F ...
+    const char* const melody[] = {"D-4", "F-4", "A-4", "D-5", "G-4", "A#4", "D-5", "G-5",
+                                  "A-4", "C#5", "E-5", "A-5", "D-5", "A-4", "F-4", "D-4"};
+    const char* const bass[] = {"D-2", "D-2", "G-2", "A-2"};
+    XmPattern p;
+    p.rows = 64;
+    for (int r = 0; r < 64; ++r) {
+        if (r % 2 == 0) setCell(p, 8, r, 0, {noteNumber(melody[r / 2 % 16]), 1});
+        if (r % 4 == 0) setCell(p, 8, r, 1, {noteNumber(bass[r / 16]), 2});
+        if (r % 16 == 0) setCell(p, 8, r, 2, {static_cast<std::uint8_t>(noteNumber(bass[r / 16]) + 2), 3});
+        if (r % 8 == 0) setCell(p, 8, r, 3, {49, 4});
+    }
+    m.patterns = {p};
+    m.orders = {0, 0};
+    writeFile(dir.file("tune.xm"), writeXmModule(m));
+    fs::create_directories(dir.file("bin"));
+    fs::create_symlink(KORVELARRANGE_PATH, dir.file("bin/korvelarrange"));
+    fs::create_symlink(KORVELPLAY_PATH, dir.file("bin/korvelplay"));
+    const ProcessResult measured =
+        runProcess("/usr/bin/env", {"KORVEL_BIN=" + dir.file("bin"), python3, KORVEL_MUSIC_MEASURE, "tune.xm", "a"},
+                   dir.path.string());
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    std::smatch found;
+    const std::regex figures(
+        R"(key ([-+]\d+) \(in a tracker ([-+]\d+)\), intervals changed (\d+)/\d+, .* recall ([\d.]+) )");
+    ASSERT_TRUE(std::regex_search(measured.out, found, figures)) << measured.out;
+    // The key of the arranged module in a tracker; the engine's render,
+    // whose pulses are rich in fifths and whose shortest periods are up to
+    // half a semitone off, the measure does not read reliably.
+    EXPECT_EQ(found[2].str(), "+0") << measured.out;
+    EXPECT_EQ(found[3].str(), "0") << measured.out;
+    EXPECT_GE(std::stod(found[4].str()), 0.8) << measured.out;
 }
 
 // Each refusal is one line, and the file that was at the output's name
