@@ -752,12 +752,13 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     // A note struck again at the value it holds: the engine would hold it
     // on, so a key off in the row before, where that row is free, gives it
     // a rest to be heard again after; where it is not, a rest at that row's
-    // end, where its pattern is split.
+    // end, where its pattern is split. A new order position starts silent,
+    // so a note there is heard as it is.
     for (std::size_t r = 1; r < rows.size(); ++r)
         for (std::size_t lane = 0; lane < toneChannels; ++lane) {
             const XmCell& note = rows[r].lanes[lane];
             XmCell& before = rows[r - 1].lanes[lane];
-            if (rows[r].strike[lane] < 0 || rows[r].held[lane].note != note.note) continue;
+            if (rows[r].startsPosition || rows[r].strike[lane] < 0 || rows[r].held[lane].note != note.note) continue;
             if (before.note != 0) {
                 if (rows[r - 1].ornaments[lane].kind == OrnamentKind::None)
                     rows[r - 1].ornaments[lane] = {OrnamentKind::RestAfter, 0};

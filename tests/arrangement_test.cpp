@@ -537,10 +537,12 @@ TEST(Arrangement, HeldTonesAndTheTrackersWayThroughTheSong) {
     ASSERT_EQ(a.orders.size(), 2u);
     EXPECT_EQ(a.patterns[a.orders[0]].rows, 3 * 3 + 2 + 1);
     EXPECT_EQ(cellAt(a, 1, 0, 0).note, 49);
-    // C-4 struck again while it sounds: a key off in the row before, so that it is heard again.
-    for (const int row : {2, 5, 11}) EXPECT_EQ(cellAt(a, 0, row, 0).note, xm::keyOff) << row;
-    EXPECT_EQ(cellAt(a, 1, 11, 0).note, 0);
-    EXPECT_EQ(out.arrangement.repeatsRested, 5);  // twice in each pass, once between them
+    // C-4 struck again while it sounds: a key off in the row before, so
+    // that it is heard again; not before a new position, which starts silent.
+    for (const int row : {2, 5}) EXPECT_EQ(cellAt(a, 0, row, 0).note, xm::keyOff) << row;
+    EXPECT_EQ(cellAt(a, 0, 11, 0).note, 0);
+    EXPECT_EQ(a.orders[0], a.orders[1]);
+    EXPECT_EQ(out.arrangement.repeatsRested, 4);  // twice in each pass
     EXPECT_NEAR(out.arrangement.trackerSeconds, 2 * 12 * 0.12, 1e-9);
 
     XmModule held = moduleOf(8, 4, {{0, 0, {49, 1, 0, 0x0E, 0x5A}}}, {instrumentOf(squareLoop())});
