@@ -1,0 +1,517 @@
+# Writes cell_player.asm: a cell player. The cell mixer's loop for eight
+# channels (cell_mixer_gen.py's bodies), a control pair of cells once per
+# round of the ring that tests the keyboard and counts the row down, and a
+# silent gap at each row that changes something, in which the row's work is
+# done; the gap keeps absolute time, so that every channel resumes where it
+# would have been without it.
+#   cell_player_gen.py > cell_player.asm
+# cell_player_tape.py lays a song out in the form the gap reads, with each
+# row's gap length and wait worked out from the T-states this file gives
+# its gap code (costs()).
+#
+# Memory, pages of 256 bytes:
+#   BASE+S  (S = 0..8) the bodies of level S: move #00, even #40, write #80,
+#           the control pair's odd cell #C0, the gap's entry #F0
+#   BASE+9+S  the control pair's even cell at #40 (the ring's marker, +9 in
+#           the entry of the pair's first cell, leads there)
+#   LEV     the ring: 256 signed changes of S, one a cell
+#   REC     eight channel records of 16 bytes, linked in a ring:
+#           +0 E' low cells, +1 D' high cells, +2 C' #10, +3 B' lead,
+#           +4 L' next rise, +5 H' LEV, +6 the next record, +8 the value,
+#           +9 the periods the gap may have to take back
+#   LEADS, UNDOS  each value's lead and its periods to take back
+# The gap code and the tables follow at CODE; the song's rows at the label
+# "rows".
+import sys
+
+import cell_mixer_gen as cm
+
+BASE = 0x80
+LEV = 0x92
+REC = 0x93
+LEADS = 0x94
+UNDOS = 0x95
+PADS = 0x96
+CODE = 0x9640
+CENTRE = 59
+LEAD_MOST = 80
+WORK_MOST = 84  # cells a row's work may take: the consuming chain's length
+
+cm.LEV = LEV
+cm.ALT_LOW = None
+cm.KEEP_FROM = {"cp b", "and #1f", "sub 1"}
+cm.KEEP_UNTIL = {"rr l", "jp nz,stop", "sbc a,a"}
+cm.A_READERS = cm.A_READERS + ("dec a", "sub 1", "sbc a,a", "and #b0", "add a,#40", "sub 9", "and #1f", "or ixl",
+                               "ld b,a")
+cm.READS.update({"dec l": "L", "ld (hl),9": "HL"})
+cm.WRITES.update({"ld l,b": "L", "ld l,#c0": "L"})
+
+
+def level_to(l_from):
+    # The change of S at the next cell, read and cleared; H the next page,
+    # L the next body (l_from: its instruction).
+    return [("a", "n", [("ld a,h", 4)]), ("b", "", [("inc e", 4)]), ("c", "b", [("ld l,e", 4)]),
+            ("d", "a", [("ld h,LEV", 7)]), ("e", "acd", [("add a,(hl)", 7)]), ("f", "e", [("ld (hl),d", 7)]),
+            ("g", "ef", [("ld h,a", 4)]), ("i", "fn", [l_from])]
+
+
+# The control pair's odd cell: the row's count of rounds (IX) down; at 0 the
+# next cell is the gap's entry.
+CTL_ODD = [("n", "", [("dec ix", 10), ("ld a,ixh", 8), ("or ixl", 8), ("sub 1", 7), ("sbc a,a", 4), ("and #b0", 7),
+                      ("add a,#40", 7), ("ld b,a", 4)])] + level_to(("ld l,b", 4))
+
+# The control pair's even cell: a key stops the player; the marker goes back
+# into its entry for the next round; the odd cell is the pair's.
+CTL_EVEN = [("k", "", [("xor a", 4), ("in a,(#fe)", 11), ("cpl", 4), ("and #1f", 7), ("jp nz,stop", 10)]),
+            ("a", "k", [("ld a,h", 4)]), ("b", "", [("inc e", 4)]), ("c", "b", [("ld l,e", 4)]),
+            ("d", "a", [("ld h,LEV", 7)]), ("e", "acd", [("add a,(hl)", 7)]), ("f", "e", [("ld (hl),d", 7)]),
+            ("r", "f", [("dec l", 4), ("ld (hl),9", 10)]), ("s", "e", [("sub 9", 7)]), ("t", "rs", [("ld h,a", 4)]),
+            ("u", "r", [("ld l,#c0", 7)])]
+
+# (name, blocks, T-states, page offset of S, body offset)
+KINDS = (("move", cm.MOVE, 138, 0, 0x00), ("even", cm.EVEN, 137, 0, 0x40), ("write", cm.WRITE, 138, 0, 0x80),
+         ("control odd", CTL_ODD, 138, 0, 0xC0), ("control even", CTL_EVEN, 137, 9, 0x40))
+BODY_ROOM = {0x00: 64, 0x40: 64, 0x80: 64, 0xC0: 48}
+
+
+# ---------------------------------------------------------------- T-states
+def tstates(line):
+    # The T-states of one instruction as the gap code writes it.
+    t = line.split(";")[0].strip().lower()
+    op, _, args = t.partition(" ")
+    a = [x.strip() for x in args.split(",")] if args else []
+    idx = any("(ix" in x or "(iy" in x for x in a)
+    xy = any(x in ("ix", "iy") for x in a)
+    half = any(x in ("ixh", "ixl", "iyh", "iyl") for x in a)
+    if op == "db":
+        return 12 if t.startswith("db #ed,#71") else None
+    if op in ("nop", "exx", "di", "ei", "cpl", "rrca", "rlca", "scf", "ccf") or t == "ex de,hl":
+        return 4
+    if op == "neg":
+        return 8
+    if op == "jp":
+        return 4 if a == ["(hl)"] else 8 if a in (["(ix)"], ["(iy)"]) else 10
+    if op == "jr":
+        return 12
+    if op == "call":
+        return 17
+    if op == "ret":
+        return 10 if not a else None
+    if op == "push":
+        return 15 if xy else 11
+    if op == "pop":
+        return 14 if xy else 10
+    if op in ("inc", "dec"):
+        if a[0] == "(hl)":
+            return 11
+        if idx:
+            return 23
+        if a[0] in ("ix", "iy"):
+            return 10
+        if a[0] in ("bc", "de", "hl", "sp"):
+            return 6
+        return 8 if half else 4
+    if op == "out":
+        return 11 if a[0].startswith("(#") else 12
+    if op == "in":
+        return 11 if a[1].startswith("(#") else 12
+    if op in ("add", "adc", "sbc", "sub", "and", "or", "xor", "cp"):
+        if op in ("add", "adc", "sbc") and a[0] in ("hl", "ix", "iy"):
+            return 15 if a[0] != "hl" or op != "add" else 11
+        src = a[-1]
+        if idx:
+            return 19
+        if half:
+            return 8
+        if src == "(hl)":
+            return 7
+        if src in "abcdehl":
+            return 4
+        return 7
+    if op == "srl":
+        return 8
+    if op == "ld":
+        d, s = a
+        if d == "sp":
+            return 6 if s == "hl" else 10 if s == "ix" or not s.startswith("(") else 20
+        if idx:
+            return 19
+        if d in ("ix", "iy"):
+            return 20 if s.startswith("(") else 14
+        if s in ("ix", "iy") or (d.startswith("(") and s in ("ix", "iy", "sp", "bc", "de")):
+            return 20
+        if half:
+            return 11 if not (s in "abcdehl" or s in ("ixh", "ixl", "iyh", "iyl")) else 8
+        if d in ("bc", "de", "hl"):
+            if s.startswith("("):
+                return 16 if d == "hl" else 20
+            return 10
+        if d.startswith("(") and s == "hl":
+            return 16
+        if d.startswith("(") and d != "(hl)" and d not in ("(bc)", "(de)"):
+            return 13
+        if s.startswith("(") and s not in ("(hl)", "(bc)", "(de)"):
+            return 13
+        if d == "(hl)":
+            return 7 if s in "abcdehl" else 10
+        if s in ("(hl)", "(bc)", "(de)") or d in ("(bc)", "(de)"):
+            return 7
+        if s in "abcdehl" or s in ("i", "r"):
+            return 4 if s not in ("i", "r") else 9
+        return 7
+    return None
+
+
+# ---------------------------------------------------------------- the gap
+# Each piece of the gap's code: (name, lines). The costs of the pieces, and
+# how many times a row runs each, give its T-states (costs, row_tstates).
+def pad_lines(t, seven="ld a,0", six="inc hl"):
+    # Lines taking exactly t T-states (t >= 12 or 0, 4, 7, 8...): nops, and
+    # the instructions of 7 and 6 T given (six None: none of 6 T).
+    for fours in range(t // 4 + 1):
+        for sixes in range(3 if six else 1):
+            rest = t - 4 * fours - 6 * sixes
+            if rest >= 0 and rest % 7 == 0:
+                return ["nop"] * fours + [six] * sixes + [seven] * (rest // 7)
+    return None
+
+
+PAD_BASE = 12
+PAD_COUNT = 24
+DELAY_LOOP = 24
+DRUM_PULSE = 26  # T-states a drum's pulse lasts: about the level of two channels
+
+
+def drum_cell(length, last):
+    # One cell of a drum burst: the pulse if the step sounds, then one entry
+    # of the ring consumed into S (C), L the entry. A, the flags changed.
+    head = ["ld a,(de)"] if not last else ["ld a,(de)", "inc de"]
+    body = head + ["out (#fe),a"] + pad_lines(DRUM_PULSE - 15, six=None) + ["xor a", "out (#fe),a", "inc l", "ld a,c",
+                                                                 "add a,(hl)", "ld c,a", "ld (hl),0"]
+    tail = ["dec b", "jp nz,dr_pair"] if last else []
+    used = sum(tstates(x) for x in body + tail)
+    return body + pad_lines(length - used, six=None) + tail
+
+
+# The row after the song's last: the one it loops to. The other rows wait
+# as long, so that a row's gap is the same whichever row it follows.
+WRAP = ["ld l,(iy+1)", "ld h,(iy+2)", "push hl", "pop iy", "ld a,(iy+0)"]
+WRAP_T = sum(tstates(x) for x in WRAP) + 10
+
+
+def gap_pieces():
+    p = []
+    p.append(("entry", ["gap:",
+        "ld (gsp),sp", "exx", "push hl", "exx", "ld sp,gstack",
+        "ld a,h", "sub BASE", "ld (gs),a", "ld a,e", "ld (gq),a",
+        "ld iy,(sptr)", "ld a,(iy+0)", "or a", "jp z,gp_wrap"] + pad_lines(WRAP_T, seven="ld l,0")))
+    p.append(("row", [
+        "gp_row:", "ld (gw),a", "ld c,a", "ld a,(iy+1)", "ld (gnd),a", "add a,a", "add a,c", "ld (gg),a",
+        "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a",
+        "ld l,(iy+2)", "ld h,DRUMS", "ld a,(hl)", "ld (gdrum),a", "inc l", "ld a,(hl)", "ld (gdrum+1),a",
+        "ld h,LEV", "ld a,(gq)", "sub 2", "ld l,a", "ld a,(hl)", "sub 9", "ld (hl),a",
+        "ld a,(gq)", "add a,(iy+8)", "ld l,a", "ld a,(hl)", "add a,9", "ld (hl),a",
+        "ld l,(iy+3)", "ld h,(iy+4)", "ld (gn),hl", "ld a,(iy+5)", "ld (gr),a",
+        "ld l,(iy+6)", "ld h,(iy+7)", "ld (gcnt),hl",
+        "ld a,(iy+9)", "ld (gch),a", "ld de,10", "add iy,de", "ld ix,REC*256",
+        "or a", "jp z,gp_cons"]))
+    p.append(("change", ["ch_loop:", "ld a,(iy+0)", "ld ixl,a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
+    p.append(("undo", [
+        "ld e,a", "ld a,(ix+4)", "ld hl,gx", "sub (hl)", "ld c,a", "ld a,(gg)", "add a,c", "sbc a,a", "cpl",
+        "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
+        "ld a,(gx)", "ld c,a", "ld b,(ix+9)", "ld h,LEV"]))
+    p.append(("undo period", [
+        "un_it:", "ld a,c", "add a,d", "ld l,a", "inc (hl)", "ld a,d", "sub (ix+1)", "ld l,a", "sbc a,a", "cpl",
+        "and l", "add a,c", "ld l,a", "dec (hl)", "ld a,d", "sub e", "ld l,a", "sbc a,a", "cpl", "and l",
+        "ld d,a", "dec b", "jp nz,un_it"]))
+    p.append(("undo end", ["jp un_done"]))
+    p.append(("no undo", ["un_none:"]))
+    p.append(("new", ["un_done:", "ld a,(iy+1)", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
+    p.append(("note", [
+        "ld e,a", "srl a", "ld (ix+0),a", "ld a,e", "sub (ix+0)", "ld (ix+1),a",
+        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "inc h", "ld a,(hl)", "ld (ix+9),a",
+        "ld a,(gg)"]))
+    p.append(("phase step", ["nw_mod:", "sub e", "jp nc,nw_mod"]))
+    p.append(("phase", ["add a,e", "ld c,a", "ld a,(ix+1)", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+    p.append(("high", ["ld b,a", "ld a,(gx)", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
+                       "jp nw_next"]))
+    p.append(("low", ["nw_low:", "ld h,LEV"]))
+    p.append(("ahead", ["nw_next:", "ld a,e", "sub c", "ld b,(ix+3)", "inc b", "inc b", "ld d,(ix+1)",
+                        "ld c,a", "ld a,(gx)", "ld l,a", "ld a,c", "ld c,l"]))
+    p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
+                               "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
+    p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
+    p.append(("silent", ["nw_zero:", "ld (ix+3),0"]))
+    p.append(("next change", ["ch_next:", "inc iy", "inc iy", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
+    p.append(("consume", [
+        "gp_cons:", "ld (sptr),iy", "ld h,LEV", "ld a,(gq)", "ld l,a", "ld d,0", "ld a,(gw)", "ld c,a", "add a,a",
+        "add a,c", "neg", "ld c,a", "ld b,#ff", "ld ix,chain_end", "add ix,bc", "ld a,(gs)", "jp (ix)"]))
+    p.append(("consume cell", ["inc l", "add a,(hl)", "ld (hl),d"]))
+    p.append(("key", [
+        "chain_end:", "ld c,a", "ld a,l", "ld (gl),a",
+        "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
+        "ld de,(gn)"]))
+    p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
+    p.append(("wait pad", ["ld a,(gr)", "add a,a", "ld l,a", "ld h,PADS", "ld a,(hl)", "inc l", "ld h,(hl)",
+                           "ld l,a", "jp (hl)"]))
+    p.append(("wait end", ["dl_done:", "ld a,(gl)", "ld l,a", "ld h,LEV", "ld a,(gnd)", "or a", "jp z,dr_none"]))
+    p.append(("drum", ["ld b,a", "ld de,(gdrum)"]))
+    p.append(("drum pair", ["dr_pair:"] + drum_cell(137, False) + drum_cell(138, True)))
+    p.append(("drum end", ["jp dr_done"]))
+    p.append(("no drum", ["dr_none:"]))
+    p.append(("resume", [
+        "dr_done:", "ld a,c", "add a,BASE", "ld (gs),a", "ld ix,(gcnt)", "ld hl,(gsp)", "ld de,-6", "add hl,de",
+        "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld a,(gx)", "ld e,a", "ld a,(gs)", "ld h,a",
+        "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
+    p.append(("wrap", ["gp_wrap:"] + WRAP + ["jp gp_row"]))
+    return p
+
+
+def costs():
+    # Each piece's T-states; the wait pads' lengths (PAD_BASE + r, with their
+    # jump back); the stub's jump (10) counts in "entry".
+    t = {}
+    for name, lines in gap_pieces():
+        total = 0
+        for line in lines:
+            if line.endswith(":"):
+                continue
+            n = tstates(line)
+            if n is None:
+                sys.exit("no T-states for %r" % line)
+            total += n
+        t[name] = total
+    t["entry"] += 10
+    t["pad"] = PAD_BASE + 10
+    return t
+
+
+def row_tstates(c, work, drum_pairs, changes, wrapped):
+    # A row's gap up to its wait, and after it: changes are (old value, new
+    # value, the gap's length G in cells) for each channel the row changes.
+    before = c["entry"] + c["row"]
+    for old, new, g in changes:
+        before += c["change"]
+        if old:
+            lead = lead_of(old)
+            before += c["undo"] + undo_of(old) * c["undo period"] + c["undo end"]
+        else:
+            before += c["no undo"]
+        before += c["new"]
+        if new:
+            lead = lead_of(new)
+            h = new - new // 2
+            phase = g % new
+            before += c["note"] + (g // new + 1) * c["phase step"] + c["phase"]
+            before += c["high"] if phase < h else c["low"] - (10 if phase > h else 0)
+            q = new - phase
+            ahead = 0
+            while q < lead + 2:
+                ahead += 1
+                q += new
+            before += c["ahead"] + ahead * c["ahead period"] + 14 + c["ahead end"]
+        else:
+            before += c["silent"]
+        before += c["next change"]
+    before += c["consume"] + work * c["consume cell"] + c["key"]
+    after = c["wait pad"] + c["pad"] + c["wait end"]
+    after += (c["drum"] + drum_pairs * c["drum pair"] + c["drum end"]) if drum_pairs else c["no drum"]
+    after += c["resume"]
+    return before, after
+
+
+def lead_of(v):
+    # The lead: at most LEAD_MOST, and a period written at its end stays
+    # within the ring and within the 8-bit distance the even cell tests.
+    return max(0, min(LEAD_MOST, 253 - v))
+
+
+def undo_of(v):
+    # The most periods of v that can lie written ahead of a gap's end.
+    if v == 0:
+        return 1
+    lead, h = lead_of(v), v - v // 2
+    return max(1, -(-(lead + h - 3) // v))
+
+
+# ---------------------------------------------------------------- writing
+def bodies():
+    found = {}
+    for kind, blocks, length, page, offset in KINDS:
+        for s in range(9):
+            got = cm.body_for(blocks, length, s, CENTRE)
+            if got is None:
+                sys.exit("no placement for %s, S = %d" % (kind, s))
+            found[(BASE + page + s, offset)] = (kind, s, got)
+    return found
+
+
+def drums():
+    # Eight bursts, one byte a pair of cells (#10 sounding): the player's
+    # former drums' first steps, each step of theirs 4 pairs here.
+    src = open(__file__.replace("cell_player_gen.py", "../../player/korvel_player.asm")).read()
+    names = ["drum%d:" % d for d in range(8)]
+    out = []
+    for name in names:
+        part = src.split(name, 1)[1]
+        steps = []
+        for line in part.splitlines()[1:]:
+            line = line.strip()
+            if not line.startswith("db "):
+                break
+            steps += [int(x.strip()[1:], 16) for x in line[3:].split(",")]
+        steps = [s for s in steps if s != 0x20]
+        out.append(steps)
+    return out
+
+
+DRUM_STEPS = 16   # the former drums' steps a burst keeps
+DRUM_PAIRS = DRUM_STEPS * 4
+
+
+def main():
+    out = sys.stdout
+    w = out.write
+    w("; Generated by cell_player_gen.py: the cell player. A pulse's OUTs start\n")
+    w("; %d - 6 S and %d + 6 S T-states into its cell.\n" % (CENTRE, CENTRE))
+    for name, value in (("BASE", BASE), ("LEV", LEV), ("REC", REC), ("LEADS", LEADS), ("UNDOS", UNDOS),
+                        ("PADS", PADS), ("DRUMS", PADS), ("CENTRE", CENTRE)):
+        w("%s\tequ #%02x\n" % (name, value))
+    c = costs()
+    for name, value in sorted(c.items()):
+        w("T_%s\tequ %d\n" % (name.upper().replace(" ", "_"), value))
+    w("\n")
+    w("\torg #8000\n")
+    found = bodies()
+    for (page, offset), (kind, s, (lines, miss)) in sorted(found.items()):
+        note = "" if miss == (0, 0) else ", OUTs off by %+d and %+d T" % miss
+        w("\torg #%02x%02x\t\t; %s, S = %d%s\n" % (page, offset, kind, s, note))
+        w("".join("\t%s\n" % line for line in lines))
+        if page < BASE + 9 and offset == 0xC0:
+            w("\torg #%02x%02x\n\tjp gap\t\t\t; the gap's entry\n" % (page, 0xF0))
+    # Tables.
+    w("\torg #%02x00\nleads:\n" % LEADS)
+    for v in range(256):
+        w("\tdb %d\n" % lead_of(v))
+    w("\torg #%02x00\nundos:\n" % UNDOS)
+    for v in range(256):
+        w("\tdb %d\n" % undo_of(v))
+    w("\torg #%02x00\npads:\n" % PADS)
+    for r in range(PAD_COUNT):
+        w("\tdw pad%d\n" % r)
+    w("drum_table:\n")
+    for d in range(8):
+        w("\tdw drum%d\n" % d)
+    w("\torg #%04x\n" % CODE)
+    for name, lines in gap_pieces():
+        w("; %s: %d T\n" % (name, c[name]))
+        for line in lines:
+            w(("%s\n" if line.endswith(":") else "\t%s\n") % line)
+        if name == "consume":
+            w("\tds 0\n")
+            for _ in range(WORK_MOST):
+                w("\tinc l\n\tadd a,(hl)\n\tld (hl),d\n")
+    # Entry, stop.
+    w("""; Called from BASIC (USR); returns on a key with SP, IX, IY, HL' and the
+; interrupts as they were, the border as BASIC keeps it.
+start:	ld a,i
+	jp pe,st_iff
+	ld a,i
+st_iff:	push af
+	di
+	push ix
+	push iy
+	exx
+	push hl
+	exx
+	ld (basic_sp),sp
+	call release
+	ld hl,LEV*256
+	ld b,0
+st_clr:	ld (hl),0
+	inc l
+	djnz st_clr
+	ld a,9
+	ld (LEV*256+254),a
+	ld hl,rec_init
+	ld de,REC*256
+	ld bc,128
+	ldir
+song_at:	ld hl,rows
+	ld (sptr),hl
+	ld sp,REC*256
+	exx
+	pop de
+	pop bc
+	pop hl
+	exx
+	ld c,#10
+	ld d,0
+	ld e,0
+	ld h,BASE
+	xor a
+	out (#fe),a
+	jp gap			; the gap of the first row: cell 0 starts here
+
+; Returns once no key is down. A changed.
+release:	xor a
+	in a,(#fe)
+	cpl
+	and #1f
+	jr nz,release
+	ret
+
+; A key: the beeper off, the key let go, the caller's state back.
+stop:	ld sp,(basic_sp)
+	ld a,(23624)
+	rrca
+	rrca
+	rrca
+	and 7
+	out (#fe),a
+	call release
+	exx
+	pop hl
+	exx
+	pop iy
+	pop ix
+	pop af
+	ret po
+	ei
+	ret
+
+""")
+    for r in range(PAD_COUNT):
+        w("pad%d:\t%s\n\tjp dl_done\n" % (r, "\n\t".join(pad_lines(PAD_BASE + r))))
+    for d, steps in enumerate(drums()):
+        w("drum%d:\n" % d)
+        cells = [steps[i] for i in range(DRUM_STEPS) for _ in range(4)]
+        for i in range(0, len(cells), 16):
+            w("\tdb %s\n" % ",".join("#%02x" % x for x in cells[i:i + 16]))
+    w("rec_init:\n")
+    for ch in range(8):
+        nxt = (REC << 8) + 16 * ((ch + 1) % 8)
+        w("\tdb 0,0,#10,0,0,LEV\n\tdw #%04x\n\tdb 0,0,0,0,0,0,0,0\n" % nxt)
+    w("""basic_sp:	dw 0
+gsp:	dw 0
+sptr:	dw 0
+gn:	dw 0
+gcnt:	dw 0
+gdrum:	dw 0
+gs:	db 0
+gq:	db 0
+gw:	db 0
+gnd:	db 0
+gg:	db 0
+gx:	db 0
+gr:	db 0
+gch:	db 0
+gl:	db 0
+	ds 16
+gstack:
+rows:
+""")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,152 @@
+# Lays a song out as the cell player's gap reads it, and writes the
+# schedule a run checks it against:
+#   cell_player_tape.py SONG OUT.asm SCHEDULE
+# SONG is a song source as xm2korvel writes it (edition A), or a file of
+# rows, one a line: the row's length in row steps, its eight values and a
+# drum (0 to 7) or -1, e.g. "400 24 30 36 48 61 72 97 144 -1".
+#
+# A row of the tape: the cells of its work Gw, its drum's pairs of cells,
+# the drum's entry in the player's table, the wait (a count of 24 T and a
+# pad of 0 to 23 T more), the rounds the next row's control pair counts,
+# that pair's place (cells from this row's start, less 2), the changes, and
+# a (record, value) pair for each. A row that changes nothing and plays no
+# drum is merged into the one before. After the last row, a 0 and the
+# address of the row the song loops to. The order list is laid out once,
+# then its loop section once more, which the end loops to: the loop's first
+# row then always follows the song's last.
+import sys
+
+import cell_player_gen as gen
+
+ROW_CELLS = 2  # cells of a row step: 275 T
+
+
+def song_rows(path):
+    text = open(path).read()
+    if not text.lstrip().startswith(("module", ";")) and "dw" not in text:
+        rows = []
+        for line in text.splitlines():
+            f = line.split()
+            if f:
+                rows.append((int(f[0]), [int(x) for x in f[1:9]], int(f[9])))
+        return rows, 0
+    # A song source: labels, dw and db lines.
+    labels, items, order, loop = {}, [], [], 0
+    for raw in text.splitlines():
+        line = raw.split(";")[0].rstrip()
+        if not line.strip():
+            continue
+        if not line[0].isspace():
+            labels[line.strip().rstrip(":")] = len(items)
+            continue
+        op, _, args = line.strip().partition(" ")
+        for a in args.split(","):
+            items.append((op.lower(), a.strip()))
+
+    def number(s):
+        s = s.strip()
+        return int(s[1:], 16) if s.startswith("#") else int(s[:-1], 16) if s.lower().endswith("h") else int(s)
+
+    at = labels["module"]
+    while True:
+        op, a = items[at]
+        if number(a) == 0 if not a.startswith(".") else False:
+            break
+        if at == labels.get(".loop"):
+            loop = len(order)
+        order.append(a)
+        at += 1
+    rows_by_pattern = {}
+    out = []
+    for name in order:
+        if name not in rows_by_pattern:
+            i = labels[name]
+            tempo = number(items[i][1])
+            i += 1
+            rows = []
+            while number(items[i][1]) != 0xFF:
+                first = number(items[i][1])
+                drum = -1
+                if 0xF0 <= first <= 0xFE:
+                    drum = first - 0xF0 if first <= 0xF7 else -1
+                    i += 1
+                values = [number(items[i + k][1]) for k in range(8)]
+                i += 8
+                rows.append((max(20, tempo - 256), values, drum))
+            rows_by_pattern[name] = rows
+        out.append(rows_by_pattern[name])
+    flat = [r for p in out for r in p]
+    loop_row = sum(len(p) for p in out[:loop])
+    return flat, loop_row
+
+
+def played(v):
+    # Values 1 to 3 play an octave or two lower, 4 and up as they are.
+    while 0 < v < 4:
+        v *= 2
+    return v
+
+
+def lay_out(rows, loop_row):
+    c = gen.costs()
+    # Play order: the rows, then the loop section again.
+    order = rows + rows[loop_row:]
+    copy_start = len(rows)
+    merged = []  # (steps, values, drum, forced)
+    for i, (steps, values, drum) in enumerate(order):
+        values = [played(v) for v in values]
+        forced = i in (0, loop_row, copy_start)
+        if merged and not forced and drum < 0 and values == merged[-1][1]:
+            merged[-1][0] += steps
+            continue
+        merged.append([steps, values, drum, i])
+    lines, schedule = [], []
+    state = [0] * 8
+    start_cell = 0
+    loop_index = next(k for k, m in enumerate(merged) if m[3] == copy_start)
+    for k, (steps, values, drum, source) in enumerate(merged):
+        wrapped = k == loop_index and k > 0
+        cells = steps * ROW_CELLS
+        pairs = gen.DRUM_PAIRS if drum >= 0 else 0
+        changes = [(ch, state[ch], values[ch]) for ch in range(8) if values[ch] != state[ch]]
+        work = 2
+        while True:
+            g = work + 2 * pairs
+            before, after = gen.row_tstates(c, work, pairs, [(o, n, g) for _, o, n in changes], wrapped)
+            wait = g * 275 // 2 - before - after
+            if wait >= gen.DELAY_LOOP:
+                break
+            work += 2
+        if work > gen.WORK_MOST:
+            sys.exit("row %d: its work takes %d cells" % (k, work))
+        cells = max(cells, g + 2)
+        count, pad = divmod(wait, gen.DELAY_LOOP)
+        rounds = (cells - 2 - g) // 256 + 1
+        label = "row%d" % k
+        lines.append("%s:\tdb %d,%d,%d\n\tdw %d\n\tdb %d\n\tdw %d\n\tdb %d,%d\n" % (
+            label, work, pairs, 48 + 2 * max(drum, 0), count, pad, rounds, (cells - 2) & 255, len(changes)))
+        if changes:
+            lines.append("\tdb %s\n" % ",".join("%d,%d" % (16 * ch, n) for ch, _, n in changes))
+        schedule.append((start_cell, g, values, [ch for ch, _, _ in changes]))
+        state = list(values)
+        start_cell += cells
+    lines.append("\tdb 0\n\tdw row%d\n" % loop_index)
+    return lines, schedule, loop_index, start_cell
+
+
+def main():
+    rows, loop_row = song_rows(sys.argv[1])
+    lines, schedule, loop_index, end = lay_out(rows, loop_row)
+    with open(sys.argv[3] + ".end", "w") as out:
+        out.write("%d\n" % end)
+    with open(sys.argv[2], "w") as out:
+        out.writelines(lines)
+    with open(sys.argv[3], "w") as out:
+        out.write("loop %d\n" % loop_index)
+        for start, g, values, changed in schedule:
+            out.write("%d %d %s %s\n" % (start, g, " ".join(map(str, values)),
+                                         ",".join(map(str, changed)) if changed else "-"))
+
+
+if __name__ == "__main__":
+    main()
