@@ -26,6 +26,13 @@ run() {  # NAME ROWS SECONDS VALUES-FOR-THE-MEASURE [KEY_AT KEY_FOR]
         [ -n "$4" ] && /usr/bin/python3 signal_model.py edges "$out/$1.edges" "$4" || true
     fi
 }
+chord="24 30 36 48 61 72 97 144"
 run one24 "6000 24 0 0 0 0 0 0 0 -1" 3.2 "24,0,0,0,0,0,0,0"
-run chord "6000 24 30 36 48 61 72 97 144 -1" 3.2 "24,30,36,48,61,72,97,144"
+run chord "6000 $chord -1" 3.2 "24,30,36,48,61,72,97,144"
+run doubled "6000 97 122 154 194 97 122 154 194 -1" 3.2 "97,122,154,194,97,122,154,194"
+run tune_row "6000 19 97 48 38 32 39 64 32 -1" 3.2 "19,97,48,38,32,39,64,32"
+run held60 "$(for r in 1 2 3 4 5 6 7 8; do echo "764 $chord -1"; done)" 3.2 "24,30,36,48,61,72,97,144"
+run drums "$(for d in 0 1 2 3 4 5 6 7; do echo "1527 24 0 37 0 100 0 0 0 $d"; echo "1527 24 0 37 0 100 0 0 0 -1"; done)" 3.2 ""
+run key "$(echo "16000 24 37 16 100 0 0 0 0 -1")" 8 "" 1000000 175000
+run key_gap "$(for r in 1 2 3 4 5 6; do echo "764 24 37 16 100 0 0 0 0 -1"; echo "764 24 37 17 100 0 0 0 0 3"; done)" 8 "" 2500123 175000
 exit $status

@@ -35,7 +35,7 @@ PADS = 0x96
 CODE = 0x9640
 CENTRE = 59
 LEAD_MOST = 80
-WORK_MOST = 84  # cells a row's work may take: the consuming chain's length
+WORK_MOST = 126  # cells a row's work may take
 
 cm.LEV = LEV
 cm.ALT_LOW = None
@@ -183,11 +183,10 @@ DRUM_PULSE = 26  # T-states a drum's pulse lasts: about the level of two channel
 
 
 def drum_cell(length, last):
-    # One cell of a drum burst: the pulse if the step sounds, then one entry
-    # of the ring consumed into S (C), L the entry. A, the flags changed.
+    # One cell of a drum burst: the pulse if the step sounds. A, the flags
+    # changed; DE the step, moved on after a pair.
     head = ["ld a,(de)"] if not last else ["ld a,(de)", "inc de"]
-    body = head + ["out (#fe),a"] + pad_lines(DRUM_PULSE - 15, six=None) + ["xor a", "out (#fe),a", "inc l", "ld a,c",
-                                                                 "add a,(hl)", "ld c,a", "ld (hl),0"]
+    body = head + ["out (#fe),a"] + pad_lines(DRUM_PULSE - 15, six=None) + ["xor a", "out (#fe),a"]
     tail = ["dec b", "jp nz,dr_pair"] if last else []
     used = sum(tstates(x) for x in body + tail)
     return body + pad_lines(length - used, six=None) + tail
@@ -213,8 +212,16 @@ def gap_pieces():
         "ld a,(gq)", "add a,(iy+8)", "ld l,a", "ld a,(hl)", "add a,9", "ld (hl),a",
         "ld l,(iy+3)", "ld h,(iy+4)", "ld (gn),hl", "ld a,(iy+5)", "ld (gr),a",
         "ld l,(iy+6)", "ld h,(iy+7)", "ld (gcnt),hl",
-        "ld a,(iy+9)", "ld (gch),a", "ld de,10", "add iy,de", "ld ix,REC*256",
-        "or a", "jp z,gp_cons"]))
+        "ld a,(iy+9)", "ld (gch),a", "ld de,10", "add iy,de"]))
+    # The ring's entries of the gap's cells but its last, read into S and
+    # cleared, before the channels are set: what the channels write ahead
+    # of the gap's end may then fall anywhere in the ring.
+    p.append(("consume", [
+        "ld a,(gg)", "dec a", "ld c,a", "ld b,0", "ld h,b", "ld l,c", "add hl,hl", "add hl,bc", "ex de,hl",
+        "ld hl,chain_end", "or a", "sbc hl,de", "push hl", "pop ix", "ld h,LEV", "ld a,(gq)", "ld l,a",
+        "ld d,0", "ld a,(gs)", "jp (ix)"]))
+    p.append(("consume cell", ["inc l", "add a,(hl)", "ld (hl),d"]))
+    p.append(("changes", ["chain_end:", "ld (gs),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
     p.append(("change", ["ch_loop:", "ld a,(iy+0)", "ld ixl,a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "ld hl,gx", "sub (hl)", "ld c,a", "ld a,(gg)", "add a,c", "sbc a,a", "cpl",
@@ -230,9 +237,7 @@ def gap_pieces():
     p.append(("note", [
         "ld e,a", "srl a", "ld (ix+0),a", "ld a,e", "sub (ix+0)", "ld (ix+1),a",
         "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "inc h", "ld a,(hl)", "ld (ix+9),a",
-        "ld a,(gg)"]))
-    p.append(("phase step", ["nw_mod:", "sub e", "jp nc,nw_mod"]))
-    p.append(("phase", ["add a,e", "ld c,a", "ld a,(ix+1)", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+        "ld a,(iy+2)", "ld c,a", "ld a,(ix+1)", "sub c", "jp c,nw_low", "jp z,nw_low"]))
     p.append(("high", ["ld b,a", "ld a,(gx)", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
@@ -242,19 +247,16 @@ def gap_pieces():
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
     p.append(("silent", ["nw_zero:", "ld (ix+3),0"]))
-    p.append(("next change", ["ch_next:", "inc iy", "inc iy", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
-    p.append(("consume", [
-        "gp_cons:", "ld (sptr),iy", "ld h,LEV", "ld a,(gq)", "ld l,a", "ld d,0", "ld a,(gw)", "ld c,a", "add a,a",
-        "add a,c", "neg", "ld c,a", "ld b,#ff", "ld ix,chain_end", "add ix,bc", "ld a,(gs)", "jp (ix)"]))
-    p.append(("consume cell", ["inc l", "add a,(hl)", "ld (hl),d"]))
+    p.append(("next change", ["ch_next:", "inc iy", "inc iy", "inc iy", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
+    # The gap's last cell: its entry, with what the channels put there.
     p.append(("key", [
-        "chain_end:", "ld c,a", "ld a,l", "ld (gl),a",
+        "gp_x:", "ld (sptr),iy", "ld h,LEV", "ld a,(gx)", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
         "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
         "ld de,(gn)"]))
     p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
     p.append(("wait pad", ["ld a,(gr)", "add a,a", "ld l,a", "ld h,PADS", "ld a,(hl)", "inc l", "ld h,(hl)",
                            "ld l,a", "jp (hl)"]))
-    p.append(("wait end", ["dl_done:", "ld a,(gl)", "ld l,a", "ld h,LEV", "ld a,(gnd)", "or a", "jp z,dr_none"]))
+    p.append(("wait end", ["dl_done:", "ld a,(gnd)", "or a", "jp z,dr_none"]))
     p.append(("drum", ["ld b,a", "ld de,(gdrum)"]))
     p.append(("drum pair", ["dr_pair:"] + drum_cell(137, False) + drum_cell(138, True)))
     p.append(("drum end", ["jp dr_done"]))
@@ -286,11 +288,12 @@ def costs():
     return t
 
 
-def row_tstates(c, work, drum_pairs, changes, wrapped):
+def row_tstates(c, work, drum_pairs, changes):
     # A row's gap up to its wait, and after it: changes are (old value, new
-    # value, the gap's length G in cells) for each channel the row changes.
-    before = c["entry"] + c["row"]
-    for old, new, g in changes:
+    # value, the new value's phase at the gap's end in cells) for each
+    # channel the row sets.
+    before = c["entry"] + c["row"] + c["consume"] + (work + 2 * drum_pairs - 1) * c["consume cell"] + c["changes"]
+    for old, new, phase in changes:
         before += c["change"]
         if old:
             lead = lead_of(old)
@@ -301,8 +304,7 @@ def row_tstates(c, work, drum_pairs, changes, wrapped):
         if new:
             lead = lead_of(new)
             h = new - new // 2
-            phase = g % new
-            before += c["note"] + (g // new + 1) * c["phase step"] + c["phase"]
+            before += c["note"]
             before += c["high"] if phase < h else c["low"] - (10 if phase > h else 0)
             q = new - phase
             ahead = 0
@@ -313,7 +315,7 @@ def row_tstates(c, work, drum_pairs, changes, wrapped):
         else:
             before += c["silent"]
         before += c["next change"]
-    before += c["consume"] + work * c["consume cell"] + c["key"]
+    before += c["key"]
     after = c["wait pad"] + c["pad"] + c["wait end"]
     after += (c["drum"] + drum_pairs * c["drum pair"] + c["drum end"]) if drum_pairs else c["no drum"]
     after += c["resume"]
@@ -408,8 +410,7 @@ def main():
         for line in lines:
             w(("%s\n" if line.endswith(":") else "\t%s\n") % line)
         if name == "consume":
-            w("\tds 0\n")
-            for _ in range(WORK_MOST):
+            for _ in range(254):
                 w("\tinc l\n\tadd a,(hl)\n\tld (hl),d\n")
     # Entry, stop.
     w("""; Called from BASIC (USR); returns on a key with SP, IX, IY, HL' and the

@@ -169,6 +169,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::uint64_t t0 = entries[0].first - 10;  // the jump into the first gap starts cell 0
+    if (std::getenv("CELL_PLAYER_GAPS") != nullptr)
+        for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+            if (entries[i].second == 2)
+                std::printf("gap entered at %.1f cells, resumed at %.2f\n", static_cast<double>(entries[i].first - 10 - t0) / 137.5,
+                            static_cast<double>(entries[i + 1].first - t0) / 137.5);
 
     // The edges, and the expected cells: walk the schedule in cells.
     std::vector<std::pair<std::uint64_t, int>> edges;

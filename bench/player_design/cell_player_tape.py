@@ -8,8 +8,8 @@
 # A row of the tape: the cells of its work Gw, its drum's pairs of cells,
 # the drum's entry in the player's table, the wait (a count of 24 T and a
 # pad of 0 to 23 T more), the rounds the next row's control pair counts,
-# that pair's place (cells from this row's start, less 2), the changes, and
-# a (record, value) pair for each. A row that changes nothing and plays no
+# that pair's place (cells from this row's start, less 2), the channels it
+# sets, and a (record, value, phase at the gap's end) for each. A row that changes nothing and plays no
 # drum is merged into the one before. After the last row, a 0 and the
 # address of the row the song loops to. The order list is laid out once,
 # then its loop section once more, which the end loops to: the loop's first
@@ -102,17 +102,24 @@ def lay_out(rows, loop_row):
         merged.append([steps, values, drum, i])
     lines, schedule = [], []
     state = [0] * 8
+    origin = [0] * 8
     start_cell = 0
     loop_index = next(k for k, m in enumerate(merged) if m[3] == copy_start)
     for k, (steps, values, drum, source) in enumerate(merged):
-        wrapped = k == loop_index and k > 0
         cells = steps * ROW_CELLS
         pairs = gen.DRUM_PAIRS if drum >= 0 else 0
-        changes = [(ch, state[ch], values[ch]) for ch in range(8) if values[ch] != state[ch]]
+        changed = [ch for ch in range(8) if values[ch] != state[ch]]
+        for ch in changed:
+            origin[ch] = start_cell
+        # A drum's gap outlasts the channels' leads: the channels it holds
+        # are set again, in their phase.
+        held = [ch for ch in range(8) if ch not in changed and values[ch]] if drum >= 0 else []
         work = 2
         while True:
             g = work + 2 * pairs
-            before, after = gen.row_tstates(c, work, pairs, [(o, n, g) for _, o, n in changes], wrapped)
+            sets = [(ch, state[ch], values[ch], (start_cell + g - origin[ch]) % values[ch] if values[ch] else 0)
+                    for ch in sorted(changed + held)]
+            before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets])
             wait = g * 275 // 2 - before - after
             if wait >= gen.DELAY_LOOP:
                 break
@@ -124,10 +131,10 @@ def lay_out(rows, loop_row):
         rounds = (cells - 2 - g) // 256 + 1
         label = "row%d" % k
         lines.append("%s:\tdb %d,%d,%d\n\tdw %d\n\tdb %d\n\tdw %d\n\tdb %d,%d\n" % (
-            label, work, pairs, 48 + 2 * max(drum, 0), count, pad, rounds, (cells - 2) & 255, len(changes)))
-        if changes:
-            lines.append("\tdb %s\n" % ",".join("%d,%d" % (16 * ch, n) for ch, _, n in changes))
-        schedule.append((start_cell, g, values, [ch for ch, _, _ in changes]))
+            label, work, pairs, 48 + 2 * max(drum, 0), count, pad, rounds, (cells - 2) & 255, len(sets)))
+        if sets:
+            lines.append("\tdb %s\n" % ",".join("%d,%d,%d" % (16 * ch, n, a) for ch, _, n, a in sets))
+        schedule.append((start_cell, g, values, changed))
         state = list(values)
         start_cell += cells
     lines.append("\tdb 0\n\tdw row%d\n" % loop_index)
