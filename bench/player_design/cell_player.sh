@@ -32,6 +32,20 @@ run chord "6000 $chord -1" 3.2 "24,30,36,48,61,72,97,144"
 run doubled "6000 97 122 154 194 97 122 154 194 -1" 3.2 "97,122,154,194,97,122,154,194"
 run tune_row "6000 19 97 48 38 32 39 64 32 -1" 3.2 "19,97,48,38,32,39,64,32"
 run held60 "$(for r in 1 2 3 4 5 6 7 8; do echo "764 $chord -1"; done)" 3.2 "24,30,36,48,61,72,97,144"
+every_row() {  # ROW_STEPS: the chord, one channel changed each row
+    /usr/bin/python3 -c "
+import sys
+chord, other = [24, 30, 36, 48, 61, 72, 97, 144], [25, 32, 38, 50, 64, 76, 102, 152]
+values = list(chord)
+for r in range(200):
+    c = r % 8
+    values[c] = other[c] if values[c] == chord[c] else chord[c]
+    print($1, *values, -1)"
+}
+for steps in 764 1527; do
+    run "every_row_$steps" "$(every_row $steps)" 3.2 ""
+    /usr/bin/python3 cell_player_measure.py tick "$out/every_row_$steps.edges" "$out/every_row_$steps.sched"
+done
 run drums "$(for d in 0 1 2 3 4 5 6 7; do echo "1527 24 0 37 0 100 0 0 0 $d"; echo "1527 24 0 37 0 100 0 0 0 -1"; done)" 3.2 ""
 run key "$(echo "16000 24 37 16 100 0 0 0 0 -1")" 8 "" 1000000 175000
 run key_gap "$(for r in 1 2 3 4 5 6; do echo "764 24 37 16 100 0 0 0 0 -1"; echo "764 24 37 17 100 0 0 0 0 3"; done)" 8 "" 2500123 175000

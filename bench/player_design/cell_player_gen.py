@@ -205,20 +205,23 @@ def gap_pieces():
         "ld a,h", "sub BASE", "ld (gs),a", "ld a,e", "ld (gq),a",
         "ld iy,(sptr)", "ld a,(iy+0)", "or a", "jp z,gp_wrap"] + pad_lines(WRAP_T, seven="ld l,0")))
     p.append(("row", [
-        "gp_row:", "ld (gw),a", "ld c,a", "ld a,(iy+1)", "ld (gnd),a", "add a,a", "add a,c", "ld (gg),a",
-        "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a",
-        "ld l,(iy+2)", "ld h,DRUMS", "ld a,(hl)", "ld (gdrum),a", "inc l", "ld a,(hl)", "ld (gdrum+1),a",
+        "gp_row:", "ld (gg),a", "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a",
         "ld h,LEV", "ld a,(gq)", "sub 2", "ld l,a", "ld a,(hl)", "sub 9", "ld (hl),a",
-        "ld a,(gq)", "add a,(iy+8)", "ld l,a", "ld a,(hl)", "add a,9", "ld (hl),a",
-        "ld l,(iy+3)", "ld h,(iy+4)", "ld (gn),hl", "ld a,(iy+5)", "ld (gr),a",
-        "ld l,(iy+6)", "ld h,(iy+7)", "ld (gcnt),hl",
-        "ld a,(iy+9)", "ld (gch),a", "ld de,10", "add iy,de"]))
+        "ld a,(gq)", "add a,(iy+1)", "ld l,a", "ld a,(hl)", "add a,9", "ld (hl),a",
+        "ld l,(iy+6)", "ld h,(iy+7)", "ld (gn),hl", "ld l,(iy+8)", "ld h,(iy+9)", "ld (gpad),hl",
+        "ld l,(iy+10)", "ld h,(iy+11)", "ld (gcnt),hl", "ld l,(iy+12)", "ld h,(iy+13)", "ld (gdrum),hl",
+        "ld a,(iy+14)", "ld (gnd),a", "ld l,(iy+2)", "ld h,(iy+3)", "push hl", "pop ix",
+        "ld a,(iy+15)", "or a", "jp z,gp_nolinks"]))
+    # The sounding channels' records linked in a ring, and the one the loop
+    # goes on with.
+    p.append(("links", ["%s" % x for c in range(8) for x in ("ld a,(iy+%d)" % (16 + c), "ld (REC*256+%d),a" % (16 * c + 6))]
+              + ["ld a,(iy+24)", "ld (gsp),a", "ld de,9", "add iy,de"]))
+    p.append(("no links", ["gp_nolinks:", "ld a,(iy+16)", "ld (gch),a", "ld de,17", "add iy,de"]))
     # The ring's entries of the gap's cells but its last, read into S and
     # cleared, before the channels are set: what the channels write ahead
     # of the gap's end may then fall anywhere in the ring.
     p.append(("consume", [
-        "ld a,(gg)", "dec a", "ld c,a", "ld b,0", "ld h,b", "ld l,c", "add hl,hl", "add hl,bc", "ex de,hl",
-        "ld hl,chain_end", "or a", "sbc hl,de", "push hl", "pop ix", "ld h,LEV", "ld a,(gq)", "ld l,a",
+        "ld h,LEV", "ld a,(gq)", "ld l,a",
         "ld d,0", "ld a,(gs)", "jp (ix)"]))
     p.append(("consume cell", ["inc l", "add a,(hl)", "ld (hl),d"]))
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
@@ -241,7 +244,7 @@ def gap_pieces():
     p.append(("high", ["ld b,a", "ld a,(gx)", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
-    p.append(("ahead", ["nw_next:", "ld a,e", "sub c", "ld b,(ix+3)", "inc b", "inc b", "ld d,(ix+1)",
+    p.append(("ahead", ["nw_next:", "ld a,e", "sub c", "ld b,(ix+3)", "ld d,(ix+1)",
                         "ld c,a", "ld a,(gx)", "ld l,a", "ld a,c", "ld c,l"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
@@ -254,8 +257,7 @@ def gap_pieces():
         "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
         "ld de,(gn)"]))
     p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
-    p.append(("wait pad", ["ld a,(gr)", "add a,a", "ld l,a", "ld h,PADS", "ld a,(hl)", "inc l", "ld h,(hl)",
-                           "ld l,a", "jp (hl)"]))
+    p.append(("wait pad", ["ld hl,(gpad)", "jp (hl)"]))
     p.append(("wait end", ["dl_done:", "ld a,(gnd)", "or a", "jp z,dr_none"]))
     p.append(("drum", ["ld b,a", "ld de,(gdrum)"]))
     p.append(("drum pair", ["dr_pair:"] + drum_cell(137, False) + drum_cell(138, True)))
@@ -288,11 +290,12 @@ def costs():
     return t
 
 
-def row_tstates(c, work, drum_pairs, changes):
+def row_tstates(c, work, drum_pairs, changes, links):
     # A row's gap up to its wait, and after it: changes are (old value, new
     # value, the new value's phase at the gap's end in cells) for each
     # channel the row sets.
-    before = c["entry"] + c["row"] + c["consume"] + (work + 2 * drum_pairs - 1) * c["consume cell"] + c["changes"]
+    before = c["entry"] + c["row"] + (c["links"] if links else 0) + c["no links"] + c["consume"]
+    before += (work + 2 * drum_pairs - 1) * c["consume cell"] + c["changes"]
     for old, new, phase in changes:
         before += c["change"]
         if old:
@@ -308,7 +311,7 @@ def row_tstates(c, work, drum_pairs, changes):
             before += c["high"] if phase < h else c["low"] - (10 if phase > h else 0)
             q = new - phase
             ahead = 0
-            while q < lead + 2:
+            while q < lead:
                 ahead += 1
                 q += new
             before += c["ahead"] + ahead * c["ahead period"] + 14 + c["ahead end"]
@@ -325,7 +328,7 @@ def row_tstates(c, work, drum_pairs, changes):
 def lead_of(v):
     # The lead: at most LEAD_MOST, and a period written at its end stays
     # within the ring and within the 8-bit distance the even cell tests.
-    return max(0, min(LEAD_MOST, 253 - v))
+    return max(0, min(LEAD_MOST, 256 - v))
 
 
 def undo_of(v):
@@ -499,6 +502,7 @@ sptr:	dw 0
 gn:	dw 0
 gcnt:	dw 0
 gdrum:	dw 0
+gpad:	dw 0
 gs:	db 0
 gq:	db 0
 gw:	db 0

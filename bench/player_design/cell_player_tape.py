@@ -114,12 +114,14 @@ def lay_out(rows, loop_row):
         # A drum's gap outlasts the channels' leads: the channels it holds
         # are set again, in their phase.
         held = [ch for ch in range(8) if ch not in changed and values[ch]] if drum >= 0 else []
+        sounding = [ch for ch in range(8) if values[ch]]
+        links = k == 0 or sounding != [ch for ch in range(8) if state[ch]]
         work = 2
         while True:
             g = work + 2 * pairs
             sets = [(ch, state[ch], values[ch], (start_cell + g - origin[ch]) % values[ch] if values[ch] else 0)
                     for ch in sorted(changed + held)]
-            before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets])
+            before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets], links)
             wait = g * 275 // 2 - before - after
             if wait >= gen.DELAY_LOOP:
                 break
@@ -130,8 +132,16 @@ def lay_out(rows, loop_row):
         count, pad = divmod(wait, gen.DELAY_LOOP)
         rounds = (cells - 2 - g) // 256 + 1
         label = "row%d" % k
-        lines.append("%s:\tdb %d,%d,%d\n\tdw %d\n\tdb %d\n\tdw %d\n\tdb %d,%d\n" % (
-            label, work, pairs, 48 + 2 * max(drum, 0), count, pad, rounds, (cells - 2) & 255, len(sets)))
+        lines.append("%s:\tdb %d,%d\n\tdw chain_end-%d,0,%d,pad%d,%d,%s\n\tdb %d,%d\n" % (
+            label, g, (cells - 2) & 255, 3 * (g - 1), count, pad,
+            rounds, "drum%d" % drum if drum >= 0 else "0", pairs, 1 if links else 0))
+        if links:
+            ring = sounding or list(range(8))
+            nxt = [ring[0]] * 8
+            for i, ch in enumerate(ring):
+                nxt[ch] = ring[(i + 1) % len(ring)]
+            lines.append("\tdb %s,%d\n" % (",".join(str(16 * n) for n in nxt), 16 * ring[0] + 6))
+        lines.append("\tdb %d\n" % len(sets))
         if sets:
             lines.append("\tdb %s\n" % ",".join("%d,%d,%d" % (16 * ch, n, a) for ch, _, n, a in sets))
         schedule.append((start_cell, g, values, changed))
