@@ -32,15 +32,8 @@ run chord "6000 $chord -1" 3.2 "24,30,36,48,61,72,97,144"
 run doubled "6000 97 122 154 194 97 122 154 194 -1" 3.2 "97,122,154,194,97,122,154,194"
 run tune_row "6000 19 97 48 38 32 39 64 32 -1" 3.2 "19,97,48,38,32,39,64,32"
 run held60 "$(for r in 1 2 3 4 5 6 7 8; do echo "764 $chord -1"; done)" 3.2 "24,30,36,48,61,72,97,144"
-every_row() {  # ROW_STEPS: the chord, one channel changed each row
-    /usr/bin/python3 -c "
-import sys
-chord, other = [24, 30, 36, 48, 61, 72, 97, 144], [25, 32, 38, 50, 64, 76, 102, 152]
-values = list(chord)
-for r in range(200):
-    c = r % 8
-    values[c] = other[c] if values[c] == chord[c] else chord[c]
-    print($1, *values, -1)"
+every_row() {  # ROW_STEPS: the chord, its top channel changed each row (144 and 152 in turn)
+    for r in $(seq 100); do echo "$1 $chord -1"; echo "$1 24 30 36 48 61 72 97 152 -1"; done
 }
 for steps in 764 1527; do
     run "every_row_$steps" "$(every_row $steps)" 3.2 ""

@@ -207,7 +207,7 @@ def gap_pieces():
     p.append(("row", [
         "gp_row:", "ld (gg),a", "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a",
         "ld h,LEV", "ld a,(gq)", "sub 2", "ld l,a", "ld a,(hl)", "sub 9", "ld (hl),a",
-        "ld a,(gq)", "add a,(iy+1)", "ld l,a", "ld a,(hl)", "add a,9", "ld (hl),a",
+        "ld a,(iy+1)", "ld (gm),a",
         "ld l,(iy+6)", "ld h,(iy+7)", "ld (gn),hl", "ld l,(iy+8)", "ld h,(iy+9)", "ld (gpad),hl",
         "ld l,(iy+10)", "ld h,(iy+11)", "ld (gcnt),hl", "ld l,(iy+12)", "ld h,(iy+13)", "ld (gdrum),hl",
         "ld a,(iy+14)", "ld (gnd),a", "ld l,(iy+2)", "ld h,(iy+3)", "push hl", "pop ix",
@@ -224,7 +224,10 @@ def gap_pieces():
         "ld h,LEV", "ld a,(gq)", "ld l,a",
         "ld d,0", "ld a,(gs)", "jp (ix)"]))
     p.append(("consume cell", ["inc l", "add a,(hl)", "ld (hl),d"]))
-    p.append(("changes", ["chain_end:", "ld (gs),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
+    # The next row's marker, once the gap's cells are read (it may fall among
+    # them, a round on).
+    p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,(gq)", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
+                          "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
     p.append(("change", ["ch_loop:", "ld a,(iy+0)", "ld ixl,a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "ld hl,gx", "sub (hl)", "ld c,a", "ld a,(gg)", "add a,c", "sbc a,a", "cpl",
@@ -503,6 +506,7 @@ gn:	dw 0
 gcnt:	dw 0
 gdrum:	dw 0
 gpad:	dw 0
+gm:	db 0
 gs:	db 0
 gq:	db 0
 gw:	db 0
