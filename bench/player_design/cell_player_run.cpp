@@ -125,6 +125,13 @@ int main(int argc, char** argv) {
     z80ex_set_reg(m.cpu, regIFF1, 1);
     z80ex_set_reg(m.cpu, regIFF2, 1);
 
+    // CELL_PLAYER_TRACE=name,...: the first times the player reaches those labels.
+    std::map<long, std::string> traced;
+    if (const char* names = std::getenv("CELL_PLAYER_TRACE")) {
+        std::stringstream list(names);
+        for (std::string n; std::getline(list, n, ',');) traced[symbol(argv[2], n)] = n;
+    }
+    int traces = 0;
     // Cell starts: a body's first byte, or the gap's entry.
     std::vector<std::pair<std::uint64_t, int>> entries;  // T-state, 0 body / 1 stub / 2 gap
     bool returned = false;
@@ -139,6 +146,10 @@ int main(int argc, char** argv) {
             break;
         }
         const int page = pc >> 8, off = pc & 255;
+        if (traces < 40 && traced.count(pc) != 0) {
+            ++traces;
+            std::printf("%s at T %llu\n", traced[pc].c_str(), static_cast<unsigned long long>(m.elapsed));
+        }
         if (pc == gap) entries.push_back({m.elapsed, 2});
         else if (page >= base && page <= base + 8 && (off == 0 || off == 0x40 || off == 0x80 || off == 0xc0))
             entries.push_back({m.elapsed, 0});

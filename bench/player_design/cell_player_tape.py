@@ -121,7 +121,8 @@ def lay_out(rows, loop_row):
             g = work + 2 * pairs
             sets = [(ch, state[ch], values[ch], (start_cell + g - origin[ch]) % values[ch] if values[ch] else 0)
                     for ch in sorted(changed + held)]
-            before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets], links)
+            before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets],
+                                            (sounding or list(range(8))) if links else None)
             wait = g * 275 // 2 - before - after
             if wait >= gen.DELAY_LOOP:
                 break
@@ -132,15 +133,10 @@ def lay_out(rows, loop_row):
         count, pad = divmod(wait, gen.DELAY_LOOP)
         rounds = (cells - 2 - g) // 256 + 1
         label = "row%d" % k
-        lines.append("%s:\tdb %d,%d\n\tdw chain_end-%d,0,%d,pad%d,%d,%s\n\tdb %d,%d\n" % (
-            label, g, (cells - 2) & 255, 3 * (g - 1), count, pad,
-            rounds, "drum%d" % drum if drum >= 0 else "0", pairs, 1 if links else 0))
-        if links:
-            ring = sounding or list(range(8))
-            nxt = [ring[0]] * 8
-            for i, ch in enumerate(ring):
-                nxt[ch] = ring[(i + 1) % len(ring)]
-            lines.append("\tdb %s,%d\n" % (",".join(str(16 * n) for n in nxt), 16 * ring[0] + 6))
+        mask = sum(1 << ch for ch in (sounding or range(8)))
+        lines.append("%s:\tdb %d,%d,%d,%d\n\tdw %d\n\tdb %d%s\n" % (
+            label, g, (cells - 2) & 255, count, pad, rounds, (drum + 1 if drum >= 0 else 0) | (128 if links else 0),
+            ",%d" % mask if links else ""))
         lines.append("\tdb %d\n" % len(sets))
         if sets:
             lines.append("\tdb %s\n" % ",".join("%d,%d,%d" % (16 * ch, n, a) for ch, _, n, a in sets))
