@@ -9,7 +9,7 @@ from=${2:-1}
 to=${3:-255}
 cd "$here"
 for v in $(seq "$from" "$to"); do
-    printf '6000 0 %d 0 0 0 0 0 0 -1\n' "$v" > "$out/alone.rows"
+    printf '60000 0 %d 0 0 0 0 0 0 -1\n' "$v" > "$out/alone.rows"
     /usr/bin/python3 cell_player_tape.py "$out/alone.rows" "$out/alone_rows.asm" "$out/alone.sched"
     printf '\tinclude "%s"\n\tinclude "%s"\n' "$out/cell_player.asm" "$out/alone_rows.asm" > "$out/alone.asm"
     pasmo --bin "$out/alone.asm" "$out/alone.bin" "$out/alone.sym" > /dev/null

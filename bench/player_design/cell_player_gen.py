@@ -194,18 +194,12 @@ def drum_cell(length, last):
     return body + pad_lines(length - used, six=None) + tail
 
 
-# The row after the song's last: the one it loops to. The other rows wait
-# as long, so that a row's gap is the same whichever row it follows.
-WRAP = ["ld l,(iy+1)", "ld h,(iy+2)", "push hl", "pop iy", "ld a,(iy+0)"]
-WRAP_T = sum(tstates(x) for x in WRAP) + 10
-
-
 def gap_pieces():
     p = []
     p.append(("entry", ["gap:",
         "ld (gsp),sp", "exx", "push hl", "exx", "ld sp,gstack",
         "ld a,h", "sub BASE", "ld (gs),a", "ld a,e", "ld (gq),a",
-        "ld iy,(sptr)", "ld a,(iy+0)", "or a", "jp z,gp_wrap"] + pad_lines(WRAP_T, seven="ld l,0")))
+        "ld iy,(sptr)", "ld a,(iy+0)"]))
     # A row: +0 its gap in cells G, +1 the next row's control pair's place
     # (cells from this row's start, less 2, mod 256), +2 the wait's count
     # of 24 T, +3 its pad (0 to 23 T more), +4 the rounds the next row's
@@ -218,7 +212,7 @@ def gap_pieces():
         "ld a,(iy+1)", "ld (gm),a", "ld a,(iy+2)", "ld (gn),a", "ld a,(iy+3)", "add a,a", "ld l,a", "ld h,PADS",
         "ld a,(hl)", "inc l", "ld h,(hl)", "ld l,a", "ld (gpad),hl",
         "ld l,(iy+4)", "ld h,(iy+5)", "ld (gcnt),hl",
-        "ld a,(iy+6)", "and 15", "add a,a", "add a,48", "ld l,a", "ld h,PADS", "ld a,(hl)", "inc l", "ld h,(hl)",
+        "ld a,(iy+6)", "ld (gflags),a", "and 15", "add a,a", "add a,48", "ld l,a", "ld h,PADS", "ld a,(hl)", "inc l", "ld h,(hl)",
         "ld l,a", "ld (gdrum),hl", "ld a,(iy+6)", "and 15", "add a,DRUM_COUNTS", "ld l,a", "ld h,PADS", "ld a,(hl)",
         "ld (gnd),a",
         "ld a,(gg)", "dec a", "ld c,a", "ld b,0", "ld h,b", "ld l,c", "add hl,hl", "add hl,bc", "ex de,hl",
@@ -270,9 +264,13 @@ def gap_pieces():
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
     p.append(("silent", ["nw_zero:", "ld (ix+3),0"]))
     p.append(("next change", ["ch_next:", "inc iy", "inc iy", "inc iy", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
-    # The gap's last cell: its entry, with what the channels put there.
+    # The gap's last cell: its entry, with what the channels put there; then
+    # the next row's place.
     p.append(("key", [
-        "gp_x:", "ld (sptr),iy", "ld h,LEV", "ld a,(gx)", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
+        "gp_x:", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
+    # A row whose bit 6 is set ends in the address of the row after it.
+    p.append(("jump", ["ld l,(iy+0)", "ld h,(iy+1)", "push hl", "pop iy"]))
+    p.append(("last cell", ["gp_seq:", "ld (sptr),iy", "ld h,LEV", "ld a,(gx)", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
         "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
         "ld de,(gn)"]))
     p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
@@ -286,7 +284,6 @@ def gap_pieces():
         "dr_done:", "ld a,c", "add a,BASE", "ld (gs),a", "ld ix,(gcnt)", "ld hl,(gsp)", "ld de,-6", "add hl,de",
         "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld a,(gx)", "ld e,a", "ld a,(gs)", "ld h,a",
         "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
-    p.append(("wrap", ["gp_wrap:"] + WRAP + ["jp gp_row"]))
     return p
 
 
@@ -309,7 +306,7 @@ def costs():
     return t
 
 
-def row_tstates(c, work, drum_pairs, changes, links):
+def row_tstates(c, work, drum_pairs, changes, links, jump):
     # A row's gap up to its wait, and after it: changes are (old value, new
     # value, the new value's phase at the gap's end in cells) for each
     # channel the row sets.
@@ -339,7 +336,7 @@ def row_tstates(c, work, drum_pairs, changes, links):
         else:
             before += c["silent"]
         before += c["next change"]
-    before += c["key"]
+    before += c["key"] + c["last cell"] + (c["jump"] if jump else 0)
     after = c["wait pad"] + c["pad"] + c["wait end"]
     after += (c["drum"] + drum_pairs * c["drum pair"] + c["drum end"]) if drum_pairs else c["no drum"]
     after += c["resume"]
@@ -529,6 +526,7 @@ gdrum:	dw 0
 gpad:	dw 0
 gm:	db 0
 glink:	db 0
+gflags:	db 0
 gs:	db 0
 gq:	db 0
 gw:	db 0

@@ -87,64 +87,95 @@ def played(v):
     return v
 
 
-def lay_out(rows, loop_row):
-    c = gen.costs()
-    # Play order: the rows, then the loop section again.
-    order = rows + rows[loop_row:]
-    copy_start = len(rows)
-    merged = []  # (steps, values, drum, forced)
-    for i, (steps, values, drum) in enumerate(order):
+def merged_rows(rows, loop_row):
+    # One pass, a row that changes nothing and plays no drum merged into the
+    # one before; the first row and the loop's stay rows. Gives the rows and
+    # the loop row's index among them.
+    merged, loop_index = [], 0
+    for i, (steps, values, drum) in enumerate(rows):
         values = [played(v) for v in values]
-        forced = i in (0, loop_row, copy_start)
-        if merged and not forced and drum < 0 and values == merged[-1][1]:
+        if merged and i != loop_row and drum < 0 and values == merged[-1][1]:
             merged[-1][0] += steps
             continue
-        merged.append([steps, values, drum, i])
-    lines, schedule = [], []
-    state = [0] * 8
-    origin = [0] * 8
-    start_cell = 0
-    loop_index = next(k for k, m in enumerate(merged) if m[3] == copy_start)
-    for k, (steps, values, drum, source) in enumerate(merged):
-        cells = steps * ROW_CELLS
-        pairs = gen.DRUM_PAIRS if drum >= 0 else 0
-        changed = [ch for ch in range(8) if values[ch] != state[ch]]
-        for ch in changed:
+        if i == loop_row:
+            loop_index = len(merged)
+        merged.append([steps, values, drum])
+    return merged, loop_index
+
+
+def encode(c, label, row, state, origin, start_cell, whole, jump):
+    # A row's lines and schedule entry, after the row whose values are
+    # state; origin: each channel's note's start cell, updated. whole: the
+    # row sets every sounding channel and links them (the loop's row, which
+    # follows two rows). jump: the label of the row after it, if not the next.
+    steps, values, drum = row
+    cells = steps * ROW_CELLS
+    pairs = gen.DRUM_PAIRS if drum >= 0 else 0
+    changed = [ch for ch in range(8) if values[ch] != state[ch]]
+    for ch in changed:
+        origin[ch] = start_cell
+    # A drum's gap outlasts the channels' leads: the channels it holds are
+    # set again, in their phase; the loop's row sets them all.
+    held = [ch for ch in range(8) if ch not in changed and values[ch]] if drum >= 0 or whole else []
+    if whole:
+        for ch in held:
             origin[ch] = start_cell
-        # A drum's gap outlasts the channels' leads: the channels it holds
-        # are set again, in their phase.
-        held = [ch for ch in range(8) if ch not in changed and values[ch]] if drum >= 0 else []
-        sounding = [ch for ch in range(8) if values[ch]]
-        links = k == 0 or sounding != [ch for ch in range(8) if state[ch]]
-        work = 2
-        while True:
-            g = work + 2 * pairs
-            sets = [(ch, state[ch], values[ch], (start_cell + g - origin[ch]) % values[ch] if values[ch] else 0)
-                    for ch in sorted(changed + held)]
-            before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets],
-                                            (sounding or list(range(8))) if links else None)
-            wait = g * 275 // 2 - before - after
-            if wait >= gen.DELAY_LOOP:
-                break
-            work += 2
-        if work > gen.WORK_MOST:
-            sys.exit("row %d: its work takes %d cells" % (k, work))
-        cells = max(cells, g + 2)
-        count, pad = divmod(wait, gen.DELAY_LOOP)
-        rounds = (cells - 2 - g) // 256 + 1
-        label = "row%d" % k
-        mask = sum(1 << ch for ch in (sounding or range(8)))
-        lines.append("%s:\tdb %d,%d,%d,%d\n\tdw %d\n\tdb %d%s\n" % (
-            label, g, (cells - 2) & 255, count, pad, rounds, (drum + 1 if drum >= 0 else 0) | (128 if links else 0),
-            ",%d" % mask if links else ""))
-        lines.append("\tdb %d\n" % len(sets))
-        if sets:
-            lines.append("\tdb %s\n" % ",".join("%d,%d,%d" % (16 * ch, n, a) for ch, _, n, a in sets))
-        schedule.append((start_cell, g, values, changed))
-        state = list(values)
-        start_cell += cells
-    lines.append("\tdb 0\n\tdw row%d\n" % loop_index)
-    return lines, schedule, loop_index, start_cell
+    sounding = [ch for ch in range(8) if values[ch]]
+    links = whole or sounding != [ch for ch in range(8) if state[ch]]
+    work = 2
+    while True:
+        g = work + 2 * pairs
+        sets = [(ch, state[ch], values[ch], (start_cell + g - origin[ch]) % values[ch] if values[ch] else 0)
+                for ch in sorted(changed + held)]
+        before, after = gen.row_tstates(c, work, pairs, [(o, n, a) for _, o, n, a in sets],
+                                        (sounding or list(range(8))) if links else None, jump is not None)
+        wait = g * 275 // 2 - before - after
+        if wait >= gen.DELAY_LOOP:
+            break
+        work += 2
+    if work > gen.WORK_MOST:
+        sys.exit("%s: its work takes %d cells" % (label, work))
+    cells = max(cells, g + 2)
+    count, pad = divmod(wait, gen.DELAY_LOOP)
+    rounds = (cells - 2 - g) // 256 + 1
+    mask = sum(1 << ch for ch in (sounding or range(8)))
+    flags = (drum + 1 if drum >= 0 else 0) | (128 if links else 0) | (64 if jump else 0)
+    lines = ["%s:\tdb %d,%d,%d,%d\n\tdw %d\n\tdb %d%s\n" % (label, g, (cells - 2) & 255, count, pad, rounds, flags,
+                                                            ",%d" % mask if links else ""),
+             "\tdb %d\n" % len(sets)]
+    if sets:
+        lines.append("\tdb %s\n" % ",".join("%d,%d,%d" % (16 * ch, n, a) for ch, _, n, a in sets))
+    if jump:
+        lines.append("\tdw %s\n" % jump)
+    return lines, (start_cell, g, values, changed + (held if whole else [])), cells
+
+
+def lay_out(rows, loop_row):
+    # The rows in play order once, the loop's row as it follows the row
+    # before it; the last row goes on to the loop's row as it follows the
+    # last (a row of its own, "again"), which goes on to the row after the
+    # loop's. The schedule: the first pass, then the second, which repeats.
+    c = gen.costs()
+    merged, loop = merged_rows(rows, loop_row)
+    last = len(merged) - 1
+    lines, schedule = [], []
+    state, origin, start = [0] * 8, [0] * 8, 0
+    for k, row in enumerate(merged):
+        got, entry, cells = encode(c, "row%d" % k, row, state, origin, start, k == loop, "again" if k == last else None)
+        lines += got
+        schedule.append(entry)
+        state, start = list(row[1]), start + cells
+    loop_index = len(schedule)
+    for k in range(loop, last + 1):
+        after = "again" if k == last else None
+        if k == loop:
+            after = "row%d" % (loop + 1) if loop < last else "again"
+        got, entry, cells = encode(c, "again" if k == loop else "x", merged[k], state, origin, start, k == loop, after)
+        if k == loop:
+            lines += got
+        schedule.append(entry)
+        state, start = list(merged[k][1]), start + cells
+    return lines, schedule, loop_index, start
 
 
 def main():
