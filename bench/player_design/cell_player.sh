@@ -31,7 +31,7 @@ run one24 "60000 24 0 0 0 0 0 0 0 -1" 3.2 "24,0,0,0,0,0,0,0"
 run chord "60000 $chord -1" 3.2 "24,30,36,48,61,72,97,144"
 run doubled "60000 97 122 154 194 97 122 154 194 -1" 3.2 "97,122,154,194,97,122,154,194"
 run tune_row "60000 19 97 48 38 32 39 64 32 -1" 3.2 "19,97,48,38,32,39,64,32"
-run held60 "$(for r in 1 2 3 4 5 6 7 8; do echo "764 $chord -1"; done)" 3.2 "24,30,36,48,61,72,97,144"
+run held60 "$(for r in $(seq 64); do echo "764 $chord -1"; done)" 3.2 "24,30,36,48,61,72,97,144"
 every_row() {  # ROW_STEPS: the chord, its top channel changed each row (144 and 152 in turn)
     for r in $(seq 100); do echo "$1 $chord -1"; echo "$1 24 30 36 48 61 72 97 152 -1"; done
 }

@@ -388,7 +388,7 @@ def drums():
     return out
 
 
-DRUM_STEPS = 16   # the former drums' steps a burst keeps
+DRUM_STEPS = 8    # the former drums' steps a burst keeps
 DRUM_PAIRS = DRUM_STEPS * 4
 
 
