@@ -197,36 +197,32 @@ def drum_cell(length, last):
 def gap_pieces():
     p = []
     p.append(("entry", ["gap:",
-        "ld (gsp),sp", "exx", "push hl", "exx", "ld sp,gstack",
+        "ld (gsp),sp", "exx", "push hl", "exx",
         "ld a,h", "sub BASE", "ld (gs),a", "ld a,e", "ld (gq),a",
-        "ld iy,(sptr)", "ld a,(iy+0)"]))
-    # A row: +0 its gap in cells G, +1 the next row's control pair's place
-    # (cells from this row's start, less 2, mod 256), +2 the wait's count
-    # of 24 T, +3 its pad (0 to 23 T more), +4 the rounds the next row's
-    # control pair counts, +6 its drum (0 for none, else 1 + the drum; bit
-    # 7: the sounding channels follow at +7, a bit each), then the count of
-    # channels it sets and a (record, value, phase) for each.
+        "ld sp,(sptr)"]))
+    # A row, read through SP: its gap in cells G and the next row's control
+    # pair's place (cells from this row's start, less 2, mod 256); the
+    # consuming chain's entry; the wait's pad; the rounds the next row's
+    # control pair counts; the drum's steps; the wait's count of 24 T and
+    # the drum's pairs of cells; its flags (bit 7: the sounding channels
+    # follow, a bit each, in a word; bit 6: the row ends in the address of
+    # the next) and the count of channels it sets, then two words for each:
+    # (record, value), (phase, 0).
     p.append(("row", [
-        "gp_row:", "ld (gg),a", "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a",
+        "pop hl", "ld a,l", "ld (gg),a", "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a", "ld a,h", "ld (gm),a",
         "ld h,LEV", "ld a,(gq)", "sub 2", "ld l,a", "ld a,(hl)", "sub 9", "ld (hl),a",
-        "ld a,(iy+1)", "ld (gm),a", "ld a,(iy+2)", "ld (gn),a", "ld a,(iy+3)", "add a,a", "ld l,a", "ld h,PADS",
-        "ld a,(hl)", "inc l", "ld h,(hl)", "ld l,a", "ld (gpad),hl",
-        "ld l,(iy+4)", "ld h,(iy+5)", "ld (gcnt),hl",
-        "ld a,(iy+6)", "ld (gflags),a", "and 15", "add a,a", "add a,48", "ld l,a", "ld h,PADS", "ld a,(hl)", "inc l", "ld h,(hl)",
-        "ld l,a", "ld (gdrum),hl", "ld a,(iy+6)", "and 15", "add a,DRUM_COUNTS", "ld l,a", "ld h,PADS", "ld a,(hl)",
-        "ld (gnd),a",
-        "ld a,(gg)", "dec a", "ld c,a", "ld b,0", "ld h,b", "ld l,c", "add hl,hl", "add hl,bc", "ex de,hl",
-        "ld hl,chain_end", "or a", "sbc hl,de", "push hl", "pop ix",
-        "bit 7,(iy+6)", "ld de,7", "jp z,gp_nolinks"]))
+        "pop ix", "pop hl", "ld (gpad),hl", "pop hl", "ld (gcnt),hl", "pop hl", "ld (gdrum),hl",
+        "pop hl", "ld a,l", "ld (gn),a", "ld a,h", "ld (gnd),a",
+        "pop hl", "ld a,l", "ld (gflags),a", "ld a,h", "ld (gch),a", "bit 7,l", "jp z,gp_nolinks"]))
     # The sounding channels' records linked in a ring in channel order (all
     # eight, silent, when none sounds), and the first the loop goes on with.
-    links = ["ld c,(iy+7)", "ld hl,glink"]
+    links = ["pop bc", "ld hl,glink"]
     for ch in range(8):
         links += ["rr c", "jp nc,lk%d" % ch, "ld (hl),%d" % (16 * ch), "ld hl,REC*256+%d" % (16 * ch + 6),
                   "lk%d:" % ch]
-    links += ["ld a,(glink)", "ld (hl),a", "add a,6", "ld (gsp),a", "ld de,8"]
+    links += ["ld a,(glink)", "ld (hl),a", "add a,6", "ld (gsp),a"]
     p.append(("links", links))
-    p.append(("no links", ["gp_nolinks:", "add iy,de", "ld a,(iy+0)", "ld (gch),a", "inc iy"]))
+    p.append(("no links", ["gp_nolinks:"]))
     # The ring's entries of the gap's cells but its last, read into S and
     # cleared, before the channels are set: what the channels write ahead
     # of the gap's end may then fall anywhere in the ring.
@@ -238,7 +234,8 @@ def gap_pieces():
     # them, a round on).
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,(gq)", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
                           "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
-    p.append(("change", ["ch_loop:", "ld a,(iy+0)", "ld ixl,a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
+    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gv),a", "pop hl", "ld a,l",
+                         "ld (gph),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "ld hl,gx", "sub (hl)", "ld c,a", "ld a,(gg)", "add a,c", "sbc a,a", "cpl",
         "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
@@ -249,11 +246,11 @@ def gap_pieces():
         "ld d,a", "dec b", "jp nz,un_it"]))
     p.append(("undo end", ["jp un_done"]))
     p.append(("no undo", ["un_none:"]))
-    p.append(("new", ["un_done:", "ld a,(iy+1)", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
+    p.append(("new", ["un_done:", "ld a,(gv)", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
     p.append(("note", [
         "ld e,a", "srl a", "ld (ix+0),a", "ld a,e", "sub (ix+0)", "ld (ix+1),a",
         "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "inc h", "ld a,(hl)", "ld (ix+9),a",
-        "ld a,(iy+2)", "ld c,a", "ld a,(ix+1)", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+        "ld a,(gph)", "ld c,a", "ld a,(ix+1)", "sub c", "jp c,nw_low", "jp z,nw_low"]))
     p.append(("high", ["ld b,a", "ld a,(gx)", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
@@ -263,14 +260,14 @@ def gap_pieces():
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
     p.append(("silent", ["nw_zero:", "ld (ix+3),0"]))
-    p.append(("next change", ["ch_next:", "inc iy", "inc iy", "inc iy", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
+    p.append(("next change", ["ch_next:", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
     # The gap's last cell: its entry, with what the channels put there; then
     # the next row's place.
     p.append(("key", [
         "gp_x:", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
     # A row whose bit 6 is set ends in the address of the row after it.
-    p.append(("jump", ["ld l,(iy+0)", "ld h,(iy+1)", "push hl", "pop iy"]))
-    p.append(("last cell", ["gp_seq:", "ld (sptr),iy", "ld h,LEV", "ld a,(gx)", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
+    p.append(("jump", ["pop hl", "ld sp,hl"]))
+    p.append(("last cell", ["gp_seq:", "ld (sptr),sp", "ld h,LEV", "ld a,(gx)", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
         "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
         "ld de,(gn)"]))
     p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
@@ -527,6 +524,8 @@ gpad:	dw 0
 gm:	db 0
 glink:	db 0
 gflags:	db 0
+gv:	db 0
+gph:	db 0
 gs:	db 0
 gq:	db 0
 gw:	db 0
