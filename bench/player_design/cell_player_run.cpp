@@ -67,7 +67,7 @@ long symbol(const std::string& file, const std::string& name) {
 }
 
 struct Row {
-    long start, gap;
+    long start, gap, drumPairs;
     std::array<int, 8> values;
     std::vector<int> changed;
 };
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
             std::stringstream s(ch);
             for (std::string x; std::getline(s, x, ',');) r.changed.push_back(std::atoi(x.c_str()));
         }
+        sched >> r.drumPairs;
         rows.push_back(r);
     }
     const double seconds = argc > 5 ? std::atof(argv[5]) : 3.0;
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
         while (e < edges.size() && edges[e].first < to) inCell.push_back(edges[e++]);
         if (inGap) {
             // The drum's burst may sound here; the tones may not.
-            if (row.gap <= 84 && !inCell.empty()) ++gapNoise;
+            if (row.drumPairs == 0 && !inCell.empty()) ++gapNoise;
             continue;
         }
         // This cell's body must start on the grid.

@@ -152,7 +152,7 @@ def encode(c, label, row, state, origin, start_cell, whole, jump):
         lines.append("\tdb %s\n" % ",".join("%d,%d,%d,0" % (16 * ch, n, a) for ch, _, n, a in sets))
     if jump:
         lines.append("\tdw %s\n" % jump)
-    return lines, (start_cell, g, values, changed + (held if whole else [])), cells
+    return lines, (start_cell, g, values, changed + (held if whole else []), pairs), cells
 
 
 def lay_out(rows, loop_row):
@@ -192,9 +192,9 @@ def main():
         out.writelines(lines)
     with open(sys.argv[3], "w") as out:
         out.write("loop %d\n" % loop_index)
-        for start, g, values, changed in schedule:
-            out.write("%d %d %s %s\n" % (start, g, " ".join(map(str, values)),
-                                         ",".join(map(str, changed)) if changed else "-"))
+        for start, g, values, changed, pairs in schedule:
+            out.write("%d %d %s %s %d\n" % (start, g, " ".join(map(str, values)),
+                                            ",".join(map(str, changed)) if changed else "-", pairs))
 
 
 if __name__ == "__main__":
