@@ -11,7 +11,7 @@ out=${1:-$(mktemp -d)}
 mkdir -p "$out"
 cd "$here"
 /usr/bin/python3 cell_player_gen.py > "$out/cell_player.asm"
-g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Werror -o "$out/cell_player_run" cell_player_run.cpp -lz80ex
+g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -o "$out/cell_player_run" cell_player_run.cpp -lz80ex
 status=0
 run() {  # NAME ROWS SECONDS VALUES-FOR-THE-MEASURE [KEY_AT KEY_FOR]
     printf '%s\n' "$2" > "$out/$1.rows"
@@ -30,6 +30,7 @@ chord="24 30 36 48 61 72 97 144"
 run one24 "60000 24 0 0 0 0 0 0 0 -1" 3.2 "24,0,0,0,0,0,0,0"
 run chord "60000 $chord -1" 3.2 "24,30,36,48,61,72,97,144"
 run doubled "60000 97 122 154 194 97 122 154 194 -1" 3.2 "97,122,154,194,97,122,154,194"
+run capacity "60000 20 20 20 20 20 20 20 20 -1" 3.2 "20,20,20,20,20,20,20,20"
 run tune_row "60000 19 97 48 38 32 39 64 32 -1" 3.2 "19,97,48,38,32,39,64,32"
 run held60 "$(for r in $(seq 64); do echo "764 $chord -1"; done)" 3.2 "24,30,36,48,61,72,97,144"
 every_row() {  # ROW_STEPS: the chord, its top channel changed each row (144 and 152 in turn)

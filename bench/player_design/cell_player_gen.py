@@ -35,7 +35,7 @@ PADS = 0x96
 CODE = 0x9660
 CENTRE = 59
 LEAD_MOST = 80
-WORK_MOST = 126  # cells a row's work may take
+WORK_MOST = 190  # cells a row's work may take: with a drum's 64, a gap of at most 254
 
 cm.LEV = LEV
 cm.ALT_LOW = None
