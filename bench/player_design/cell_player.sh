@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds and checks the cell player: writes cell_player.asm, lays out each
 # case's song with cell_player_tape.py, assembles the two, runs them on
-# libz80ex (cell_player_run) and measures the recorded signal as
-# signal_model.py measures a design.
+# libz80ex (cell_player_run), compares the recorded edges with the model's
+# (cell_player_model) and measures the recorded signal as signal_model.py
+# measures a design.
 #   sh bench/player_design/cell_player.sh [OUTPUT_DIRECTORY]
 # Exits non-zero if a case's cells, levels, gaps or key stop are wrong.
 set -eu
@@ -12,6 +13,7 @@ mkdir -p "$out"
 cd "$here"
 /usr/bin/python3 cell_player_gen.py > "$out/cell_player.asm"
 g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -o "$out/cell_player_run" cell_player_run.cpp -lz80ex
+g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -o "$out/cell_player_model" cell_player_model.cpp
 status=0
 run() {  # NAME ROWS SECONDS VALUES-FOR-THE-MEASURE [KEY_AT KEY_FOR]
     printf '%s\n' "$2" > "$out/$1.rows"
@@ -23,6 +25,7 @@ run() {  # NAME ROWS SECONDS VALUES-FOR-THE-MEASURE [KEY_AT KEY_FOR]
         "$out/cell_player_run" "$out/$1.bin" "$out/$1.sym" "$out/$1.sched" "$out/$1.edges" "$3" "$5" "$6" || status=1
     else
         "$out/cell_player_run" "$out/$1.bin" "$out/$1.sym" "$out/$1.sched" "$out/$1.edges" "$3" || status=1
+        "$out/cell_player_model" "$out/$1.bin" "$out/$1.sym" "$3" "$out/$1.edges" | tail -1 || status=1
         [ -n "$4" ] && /usr/bin/python3 signal_model.py edges "$out/$1.edges" "$4" || true
     fi
 }

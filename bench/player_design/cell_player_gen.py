@@ -134,6 +134,8 @@ def tstates(line):
         return 20 if idx else 12 if a[1] == "(hl)" else 8
     if op == "ld":
         d, s = a
+        if d in ("i", "r") or s in ("i", "r"):
+            return 9
         if d == "sp":
             return 6 if s == "hl" else 10 if s == "ix" or not s.startswith("(") else 20
         if idx:
@@ -354,6 +356,18 @@ def undo_of(v):
     return max(1, -(-(lead + h - 3) // v))
 
 
+def out_writes(lines):
+    # The T-states, from the first line's start, at which the lines' OUTs write.
+    at, writes = 0, []
+    for line in lines:
+        if line.startswith("out (#fe)"):
+            writes.append(at + 8)
+        elif line.startswith("out (c)") or line.startswith("db #ed,#71"):
+            writes.append(at + 9)
+        at += tstates(line)
+    return writes
+
+
 # ---------------------------------------------------------------- writing
 def bodies():
     found = {}
@@ -401,8 +415,21 @@ def main():
     for name, value in sorted(c.items()):
         w("T_%s\tequ %d\n" % (name.upper().replace(" ", "_"), value))
     w("\n")
-    w("\torg #8000\n")
     found = bodies()
+    # Each body's OUTs: the T-state of each write from the cell's start
+    # (OUT (C),r and ED 71 write 9 T into their instruction, OUT (n),A 8),
+    # for korvelplay's model of the player; and the drum cells'.
+    for (page, offset), (kind, s_, (lines, miss)) in sorted(found.items()):
+        writes = out_writes(lines)
+        if sum(tstates(x) for x in lines) != dict((k[0], k[2]) for k in KINDS)[kind]:
+            sys.exit("%s, S = %d: not its length" % (kind, s_))
+        if s_ > 0:
+            name = kind.replace(" ", "_").upper()
+            w("OUT_%s_%d_ON\tequ %d\nOUT_%s_%d_OFF\tequ %d\n" % (name, s_, writes[0], name, s_, writes[1]))
+    for half, length, last in ((1, 137, False), (2, 138, True)):
+        writes = out_writes(drum_cell(length, last))
+        w("DRUM_CELL%d_ON\tequ %d\nDRUM_CELL%d_OFF\tequ %d\n" % (half, writes[0], half, writes[1]))
+    w("\torg #8000\n")
     for (page, offset), (kind, s, (lines, miss)) in sorted(found.items()):
         note = "" if miss == (0, 0) else ", OUTs off by %+d and %+d T" % miss
         w("\torg #%02x%02x\t\t; %s, S = %d%s\n" % (page, offset, kind, s, note))

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The corpus's songs (edition A, converted by xm2korvel) on the cell player:
 # each song laid out by cell_player_tape.py, its tape rows' size, and a run
-# of SECONDS checked against its schedule.
+# of SECONDS checked against its schedule and, edge for edge, against the
+# model.
 #   sh bench/player_design/corpus.sh OUTPUT_DIRECTORY XM2KORVEL CORPUS [SECONDS]   (after cell_player.sh OUTPUT_DIRECTORY)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,4 +19,5 @@ for xm in "$3"/*.xm; do
     rows=$(awk '$1=="rows" {print $3}' "$out/$name.sym"); end=$(awk '$1=="song_end" {print $3}' "$out/$name.sym")
     printf '%s: %d bytes of rows; ' "$name" $((0x${end%H} - 0x${rows%H}))
     "$out/cell_player_run" "$out/$name.bin" "$out/$name.sym" "$out/$name.sched" "$out/$name.edges" "$seconds" | head -1
+    "$out/cell_player_model" "$out/$name.bin" "$out/$name.sym" "$seconds" "$out/$name.edges" | tail -1
 done
