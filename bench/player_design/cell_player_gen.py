@@ -200,8 +200,7 @@ def gap_pieces():
     p = []
     p.append(("entry", ["gap:",
         "ld (gsp),sp", "exx", "push hl", "exx",
-        "ld a,h", "sub BASE", "ld (gs),a", "ld a,e", "ld (gq),a",
-        "ld sp,(sptr)"]))
+        "ld a,h", "sub BASE", "ld (gs),a", "ld sp,(sptr)"]))
     # A row, read through SP: its gap in cells G and the next row's control
     # pair's place (cells from this row's start, less 2, mod 256); the
     # consuming chain's entry; the wait's pad; the rounds the next row's
@@ -211,8 +210,8 @@ def gap_pieces():
     # the next) and the count of channels it sets, then two words for each:
     # (record, value), (phase, 0).
     p.append(("row", [
-        "pop hl", "ld a,l", "ld (gg),a", "ld c,a", "ld a,(gq)", "add a,c", "ld (gx),a", "ld a,h", "ld (gm),a",
-        "ld h,LEV", "ld a,(gq)", "sub 2", "ld l,a", "ld a,(hl)", "sub 9", "ld (hl),a",
+        "pop hl", "ld a,l", "ld iyh,a", "add a,e", "ld iyl,a", "ld a,h", "ld (gm),a",
+        "ld h,LEV", "ld l,e", "dec l", "dec l", "ld a,(hl)", "sub 9", "ld (hl),a",
         "pop ix", "pop hl", "ld (gpad),hl", "pop hl", "ld (gcnt),hl", "pop hl", "ld (gdrum),hl",
         "pop hl", "ld a,l", "ld (gn),a", "ld a,h", "ld (gnd),a",
         "pop hl", "ld a,l", "ld (gflags),a", "ld a,h", "ld (gch),a", "bit 7,l", "jp z,gp_nolinks"]))
@@ -229,19 +228,18 @@ def gap_pieces():
     # cleared, before the channels are set: what the channels write ahead
     # of the gap's end may then fall anywhere in the ring.
     p.append(("consume", [
-        "ld h,LEV", "ld a,(gq)", "ld l,a",
-        "ld d,0", "ld a,(gs)", "jp (ix)"]))
+        "ld h,LEV", "ld l,e", "ld d,0", "ld a,(gs)", "jp (ix)"]))
     p.append(("consume cell", ["inc l", "add a,(hl)", "ld (hl),d"]))
     # The next row's marker, once the gap's cells are read (it may fall among
     # them, a round on).
-    p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,(gq)", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
+    p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,e", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
                           "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
     p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gv),a", "pop hl", "ld a,l",
                          "ld (gph),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
     p.append(("undo", [
-        "ld e,a", "ld a,(ix+4)", "ld hl,gx", "sub (hl)", "ld c,a", "ld a,(gg)", "add a,c", "sbc a,a", "cpl",
+        "ld e,a", "ld a,(ix+4)", "sub iyl", "ld c,a", "ld a,iyh", "add a,c", "sbc a,a", "cpl",
         "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
-        "ld a,(gx)", "ld c,a", "ld b,(ix+9)", "ld h,LEV"]))
+        "ld c,iyl", "ld b,(ix+9)", "ld h,LEV"]))
     p.append(("undo period", [
         "un_it:", "ld a,c", "add a,d", "ld l,a", "inc (hl)", "ld a,d", "sub (ix+1)", "ld l,a", "sbc a,a", "cpl",
         "and l", "add a,c", "ld l,a", "dec (hl)", "ld a,d", "sub e", "ld l,a", "sbc a,a", "cpl", "and l",
@@ -250,14 +248,13 @@ def gap_pieces():
     p.append(("no undo", ["un_none:"]))
     p.append(("new", ["un_done:", "ld a,(gv)", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
     p.append(("note", [
-        "ld e,a", "srl a", "ld (ix+0),a", "ld a,e", "sub (ix+0)", "ld (ix+1),a",
+        "ld e,a", "srl a", "ld (ix+0),a", "ld d,a", "ld a,e", "sub d", "ld (ix+1),a", "ld d,a",
         "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "inc h", "ld a,(hl)", "ld (ix+9),a",
-        "ld a,(gph)", "ld c,a", "ld a,(ix+1)", "sub c", "jp c,nw_low", "jp z,nw_low"]))
-    p.append(("high", ["ld b,a", "ld a,(gx)", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
+        "ld a,(gph)", "ld c,a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+    p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
-    p.append(("ahead", ["nw_next:", "ld a,e", "sub c", "ld b,(ix+3)", "ld d,(ix+1)",
-                        "ld c,a", "ld a,(gx)", "ld l,a", "ld a,c", "ld c,l"]))
+    p.append(("ahead", ["nw_next:", "ld a,e", "sub c", "ld b,(ix+3)", "ld c,iyl"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
@@ -269,7 +266,7 @@ def gap_pieces():
         "gp_x:", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
     # A row whose bit 6 is set ends in the address of the row after it.
     p.append(("jump", ["pop hl", "ld sp,hl"]))
-    p.append(("last cell", ["gp_seq:", "ld (sptr),sp", "ld h,LEV", "ld a,(gx)", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
+    p.append(("last cell", ["gp_seq:", "ld (sptr),sp", "ld h,LEV", "ld a,iyl", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
         "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
         "ld de,(gn)"]))
     p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
@@ -280,8 +277,8 @@ def gap_pieces():
     p.append(("drum end", ["jp dr_done"]))
     p.append(("no drum", ["dr_none:"]))
     p.append(("resume", [
-        "dr_done:", "ld a,c", "add a,BASE", "ld (gs),a", "ld ix,(gcnt)", "ld hl,(gsp)", "ld de,-6", "add hl,de",
-        "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld a,(gx)", "ld e,a", "ld a,(gs)", "ld h,a",
+        "dr_done:", "ld a,c", "add a,BASE", "ld b,a", "ld ix,(gcnt)", "ld hl,(gsp)", "ld de,-6", "add hl,de",
+        "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld e,iyl", "ld h,b",
         "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
     return p
 
@@ -554,16 +551,8 @@ gflags:	db 0
 gv:	db 0
 gph:	db 0
 gs:	db 0
-gq:	db 0
-gw:	db 0
 gnd:	db 0
-gg:	db 0
-gx:	db 0
-gr:	db 0
 gch:	db 0
-gl:	db 0
-	ds 16
-gstack:
 rows:
 """)
 
