@@ -181,8 +181,8 @@ def pad_lines(t, seven="ld a,0", six="inc hl"):
 
 
 PAD_BASE = 12
-PAD_COUNT = 24
-DELAY_LOOP = 24
+PAD_COUNT = 14
+DELAY_LOOP = 14
 DRUM_PULSE = 26  # T-states a drum's pulse lasts: about the level of two channels
 
 
@@ -201,20 +201,19 @@ def gap_pieces():
     p.append(("entry", ["gap:",
         "ld (gsp),sp", "exx", "push hl", "exx",
         "ld a,h", "sub BASE", "ld (gs),a", "ld sp,(sptr)"]))
-    # A row, read through SP: its gap in cells G and the next row's control
-    # pair's place (cells from this row's start, less 2, mod 256); the
-    # consuming chain's entry; the wait's pad; the rounds the next row's
-    # control pair counts; the drum's steps; the wait's count of 24 T and
-    # the drum's pairs of cells; its flags (bit 7: the sounding channels
-    # follow, a bit each, in a word; bit 6: the row ends in the address of
-    # the next) and the count of channels it sets, then two words for each:
-    # (record, value), (phase, 0).
+    # A row, read through SP, a word at a time: its gap in cells G and the
+    # next row's control pair's place (cells from this row's start, less 2,
+    # mod 256); the consuming chain's entry; its flags (bit 7: the sounding
+    # channels follow, a bit each, in a word; bit 6: the row ends in the
+    # address of the next) and the count of channels it sets; two words for
+    # each: (record, value), (phase, 0); then, read where they are used, the
+    # wait's count of 14 T and the drum's pairs of cells, the wait's pad,
+    # the drum's steps when it has a drum, the rounds the next row's control
+    # pair counts, and the next row's address (bit 6).
     p.append(("row", [
         "pop hl", "ld a,l", "ld iyh,a", "add a,e", "ld iyl,a", "ld a,h", "ld (gm),a",
         "ld h,LEV", "ld l,e", "dec l", "dec l", "ld a,(hl)", "sub 9", "ld (hl),a",
-        "pop ix", "pop hl", "ld (gpad),hl", "pop hl", "ld (gcnt),hl", "pop hl", "ld (gdrum),hl",
-        "pop hl", "ld a,l", "ld (gn),a", "ld a,h", "ld (gnd),a",
-        "pop hl", "ld a,l", "ld (gflags),a", "ld a,h", "ld (gch),a", "bit 7,l", "jp z,gp_nolinks"]))
+        "pop ix", "pop hl", "ld a,l", "ld (gflags),a", "ld a,h", "ld (gch),a", "bit 7,l", "jp z,gp_nolinks"]))
     # The sounding channels' records linked in a ring in channel order (all
     # eight, silent, when none sounds), and the first the loop goes on with.
     links = ["pop bc", "ld hl,glink"]
@@ -263,21 +262,20 @@ def gap_pieces():
     # The gap's last cell: its entry, with what the channels put there; then
     # the next row's place.
     p.append(("key", [
-        "gp_x:", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
-    # A row whose bit 6 is set ends in the address of the row after it.
-    p.append(("jump", ["pop hl", "ld sp,hl"]))
-    p.append(("last cell", ["gp_seq:", "ld (sptr),sp", "ld h,LEV", "ld a,iyl", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
-        "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop",
-        "ld de,(gn)"]))
-    p.append(("wait loop", ["dl:", "dec de", "ld a,d", "or e", "jp nz,dl"]))
-    p.append(("wait pad", ["ld hl,(gpad)", "jp (hl)"]))
-    p.append(("wait end", ["dl_done:", "ld a,(gnd)", "or a", "jp z,dr_none"]))
-    p.append(("drum", ["ld b,a", "ld de,(gdrum)"]))
+        "gp_x:", "ld h,LEV", "ld a,iyl", "ld l,a", "ld a,(gs)", "add a,(hl)", "ld (hl),0", "ld c,a",
+        "xor a", "in a,(#fe)", "cpl", "and #1f", "jp nz,stop", "pop de"]))
+    p.append(("wait loop", ["dl:", "dec e", "jp nz,dl"]))
+    p.append(("wait pad", ["pop hl", "jp (hl)"]))
+    p.append(("wait end", ["dl_done:", "ld a,d", "or a", "jp z,dr_none"]))
+    p.append(("drum", ["ld b,a", "pop de"]))
     p.append(("drum pair", ["dr_pair:"] + drum_cell(137, False) + drum_cell(138, True)))
     p.append(("drum end", ["jp dr_done"]))
     p.append(("no drum", ["dr_none:"]))
+    p.append(("after drum", ["dr_done:", "pop ix", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
+    # A row whose bit 6 is set ends in the address of the row after it.
+    p.append(("jump", ["pop hl", "ld sp,hl"]))
     p.append(("resume", [
-        "dr_done:", "ld a,c", "add a,BASE", "ld b,a", "ld ix,(gcnt)", "ld hl,(gsp)", "ld de,-6", "add hl,de",
+        "gp_seq:", "ld (sptr),sp", "ld a,c", "add a,BASE", "ld b,a", "ld hl,(gsp)", "ld de,-6", "add hl,de",
         "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld e,iyl", "ld h,b",
         "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
     return p
@@ -332,10 +330,10 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
         else:
             before += c["silent"]
         before += c["next change"]
-    before += c["key"] + c["last cell"] + (c["jump"] if jump else 0)
+    before += c["key"]
     after = c["wait pad"] + c["pad"] + c["wait end"]
     after += (c["drum"] + drum_pairs * c["drum pair"] + c["drum end"]) if drum_pairs else c["no drum"]
-    after += c["resume"]
+    after += c["after drum"] + (c["jump"] if jump else 0) + c["resume"]
     return before, after
 
 
@@ -541,17 +539,12 @@ stop:	ld sp,(basic_sp)
     w("""basic_sp:	dw 0
 gsp:	dw 0
 sptr:	dw 0
-gn:	dw 0
-gcnt:	dw 0
-gdrum:	dw 0
-gpad:	dw 0
 gm:	db 0
 glink:	db 0
 gflags:	db 0
 gv:	db 0
 gph:	db 0
 gs:	db 0
-gnd:	db 0
 gch:	db 0
 rows:
 """)

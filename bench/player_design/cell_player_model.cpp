@@ -54,7 +54,7 @@ struct Model {
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(65536);
     std::array<std::array<unsigned, 2>, 9> outs[Kinds]{};
     unsigned drumOn[2]{}, drumOff[2]{};
-    long tDrumEnd = 0, tResume = 0;
+    long tDrumEnd = 0, tAfterDrum = 0, tJump = 0, tResume = 0;
     unsigned leads = 0, undos = 0;
 
     std::array<std::uint8_t, 256> ring{};
@@ -84,10 +84,8 @@ void pulse(Model& m, long cell, Kind kind, int s) {
 // gap's length in cells and S (with the marker's 9) at its last cell.
 long gap(Model& m, long q, int& s) {
     unsigned p = m.pointer;
-    const unsigned g = m.byte(p), place = m.byte(p + 1);
-    m.rounds = static_cast<long>(m.word(p + 6));
-    const unsigned drum = m.word(p + 8), pairs = m.byte(p + 11), flags = m.byte(p + 12), sets = m.byte(p + 13);
-    p += 14;
+    const unsigned g = m.byte(p), place = m.byte(p + 1), flags = m.byte(p + 4), sets = m.byte(p + 5);
+    p += 6;
     const unsigned qc = static_cast<unsigned>(q) & 255u, x = (qc + g) & 255u;
     m.ring[(qc - 2) & 255u] = static_cast<std::uint8_t>(m.ring[(qc - 2) & 255u] - 9);
     if (flags & 128u) {
@@ -142,11 +140,18 @@ long gap(Model& m, long q, int& s) {
         }
         r.rise = (x + ahead) & 255u;
     }
+    const unsigned pairs = m.byte(p + 1);
+    p += 4;
+    const unsigned drum = pairs != 0 ? m.word(p) : 0;
+    p += pairs != 0 ? 2 : 0;
+    m.rounds = static_cast<long>(m.word(p));
+    p += 2;
     m.pointer = flags & 64u ? m.word(p) : p;
     s += static_cast<std::int8_t>(m.ring[x]);
     m.ring[x] = 0;
     // The drum's burst ends just before the gap does.
-    const std::uint64_t end = cellStart(q + static_cast<long>(g)) - static_cast<std::uint64_t>(m.tDrumEnd + m.tResume);
+    const long tail = m.tDrumEnd + m.tAfterDrum + (flags & 64u ? m.tJump : 0) + m.tResume;
+    const std::uint64_t end = cellStart(q + static_cast<long>(g)) - static_cast<std::uint64_t>(tail);
     for (unsigned i = 0; i < pairs; ++i) {
         if (m.byte(drum + i) == 0) continue;
         const std::uint64_t at = end - 275u * (pairs - i);
@@ -236,6 +241,8 @@ int main(int argc, char** argv) {
         m.drumOff[half] = static_cast<unsigned>(need("DRUM_CELL" + std::to_string(half + 1) + "_OFF"));
     }
     m.tDrumEnd = need("T_DRUM_END");
+    m.tAfterDrum = need("T_AFTER_DRUM");
+    m.tJump = need("T_JUMP");
     m.tResume = need("T_RESUME");
     m.leads = static_cast<unsigned>(need("leads"));
     m.undos = static_cast<unsigned>(need("undos"));

@@ -5,14 +5,15 @@
 # rows, one a line: the row's length in row steps, its eight values and a
 # drum (0 to 7) or -1, e.g. "400 24 30 36 48 61 72 97 144 -1".
 #
-# A row of the tape (cell_player_gen.py's gap reads it): its gap in cells,
-# the next row's control pair's place (cells from this row's start, less 2),
-# the entry of the chain that reads the gap's cells, the wait's pad (0 to
-# 23 T more than its count of 24 T), the rounds the next row's control pair
-# counts, the drum's steps, the wait's count and the drum's pairs of cells,
-# its flags and the channels it sets; the sounding channels when they
+# A row of the tape (cell_player_gen.py's gap reads it, in this order): its
+# gap in cells, the next row's control pair's place (cells from this row's
+# start, less 2), the entry of the chain that reads the gap's cells, its
+# flags and the count of channels it sets; the sounding channels when they
 # change; a (record, value, phase at the gap's end, 0) for each channel set;
-# the next row's address when it is not the next. A row that changes nothing and plays no
+# the wait's count of 14 T and the drum's pairs of cells, the wait's pad (0
+# to 13 T more), the drum's steps when it has one, the rounds the next
+# row's control pair counts, and the next row's address when it is not the
+# next. A row that changes nothing and plays no
 # drum is merged into the one before. After the last row, a 0 and the
 # address of the row the song loops to. The order list is laid out once,
 # then its loop section once more, which the end loops to: the loop's first
@@ -143,13 +144,16 @@ def encode(c, label, row, state, origin, start_cell, whole, jump):
     rounds = (cells - 2 - g) // 256 + 1
     mask = sum(1 << ch for ch in (sounding or range(8)))
     flags = (128 if links else 0) | (64 if jump else 0)
-    lines = ["%s:\tdb %d,%d\n\tdw chain_end-%d,pad%d,%d,%s\n\tdb %d,%d,%d,%d\n" % (
-        label, g, (cells - 2) & 255, 3 * (g - 1), pad, rounds, "drum%d" % drum if drum >= 0 else "0", count, pairs,
-        flags, len(sets))]
+    lines = ["%s:\tdb %d,%d\n\tdw chain_end-%d\n\tdb %d,%d\n" % (label, g, (cells - 2) & 255, 3 * (g - 1), flags,
+                                                                len(sets))]
     if links:
         lines.append("\tdb %d,0\n" % mask)
     if sets:
         lines.append("\tdb %s\n" % ",".join("%d,%d,%d,0" % (16 * ch, n, a) for ch, _, n, a in sets))
+    lines.append("\tdb %d,%d\n\tdw pad%d\n" % (count, pairs, pad))
+    if pairs:
+        lines.append("\tdw drum%d\n" % drum)
+    lines.append("\tdw %d\n" % rounds)
     if jump:
         lines.append("\tdw %s\n" % jump)
     return lines, (start_cell, g, values, changed + (held if whole else []), pairs), cells
