@@ -85,10 +85,26 @@ def song_rows(path):
 
 
 def played(v):
-    # Values 1 to 3 play an octave or two lower, 4 and up as they are.
-    while 0 < v < 4:
+    # Values 1 and 2 play two octaves and an octave lower (4), 3 and up as
+    # they are: a value of 2 needs an edge in every cell, past the ring's
+    # capacity.
+    while 0 < v < 3:
         v *= 2
     return v
+
+
+CAPACITY = 0.8  # the ring's edges a cell, the sum of 2 / v, that the loop keeps up with
+
+
+def within_capacity(values):
+    # The row's values, the lowest raised an octave at a time while the
+    # channels need more edges than the loop writes: past it, a channel
+    # falls behind, and a row that sets it again could leave S out of range.
+    values = list(values)
+    while sum(2 / v for v in values if v) > CAPACITY:
+        low = min(range(8), key=lambda c: values[c] if values[c] else 999)
+        values[low] *= 2
+    return values
 
 
 def merged_rows(rows, loop_row):
@@ -97,7 +113,7 @@ def merged_rows(rows, loop_row):
     # the loop row's index among them.
     merged, loop_index = [], 0
     for i, (steps, values, drum) in enumerate(rows):
-        values = [played(v) for v in values]
+        values = within_capacity([played(v) for v in values])
         if merged and i != loop_row and drum < 0 and values == merged[-1][1]:
             merged[-1][0] += steps
             continue
