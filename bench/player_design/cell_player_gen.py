@@ -281,6 +281,32 @@ def gap_pieces():
     return p
 
 
+# What each piece takes and leaves, for the listing.
+PIECE_NOTES = {
+    "entry": "in: the stub's jump at the start of cell Q (E = Q, H = BASE + S, the current record's next rise in "
+             "HL', SP its record + 6); out: gs = S, SP the row",
+    "row": "out: IYH = G, IYL = X (Q + G), gm the next marker's place, the old marker taken from Q - 2, IX the chain's "
+           "entry, gflags, gch",
+    "links": "in: the mask's word at SP; out: the records' next addresses, gsp the first record's + 6",
+    "consume": "in: E = Q; out: A = S with the cells Q+1 to X-1 read and cleared (jumps into the chain at IX)",
+    "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IX = REC",
+    "change": "in: SP a channel's two words; out: IX its record, gv the value, gph the phase",
+    "undo": "in: A the old value; out: D = t (the distance of the last written period's fall), E = v, C = X, "
+            "B its count of periods, H = LEV",
+    "undo period": "one written period taken back, or none once t is 0",
+    "note": "out: the record's low and high cells, lead and count of periods; D = high cells, C = the phase",
+    "ahead": "out: A = the next rise's distance from X, B = the lead, C = X",
+    "ahead period": "a period written while its rise is within the lead",
+    "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
+           "drum's pairs",
+    "wait loop": "14 T a count in E",
+    "drum pair": "two cells of the burst, 275 T, B the pairs left, DE the steps",
+    "after drum": "out: IX the next row's count of rounds",
+    "resume": "out: the loop's registers (C #10, D 0, E = X, H the page of S, L #40, the record in the alternate "
+              "set, SP its + 6), at the start of cell X",
+}
+
+
 def costs():
     # Each piece's T-states; the wait pads' lengths (PAD_BASE + r, with their
     # jump back); the stub's jump (10) counts in "entry".
@@ -449,7 +475,8 @@ def main():
         sys.exit("the wait pads' and drums' tables run into the code")
     w("\torg #%04x\n" % CODE)
     for name, lines in gap_pieces():
-        w("; %s: %d T\n" % (name, c[name]))
+        note = PIECE_NOTES.get(name)
+        w("; %s: %d T%s\n" % (name, c[name], "; " + note if note else ""))
         for line in lines:
             w(("%s\n" if line.endswith(":") else "\t%s\n") % line)
         if name == "consume":
