@@ -220,7 +220,11 @@ int main(int argc, char** argv) {
     Model m;
     std::ifstream binary(argv[1], std::ios::binary);
     std::vector<std::uint8_t> code((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
-    for (std::size_t i = 0; i < code.size() && 0x8000 + i < m.memory.size(); ++i) m.memory[0x8000 + i] = code[i];
+    if (code.size() > m.memory.size() - 0x8000) {
+        std::fprintf(stderr, "cell_player_model: the player and its tape pass 65535\n");
+        return 2;
+    }
+    for (std::size_t i = 0; i < code.size(); ++i) m.memory[0x8000 + i] = code[i];
     std::map<std::string, long> sym = readSymbols(argv[2]);
     auto need = [&](const std::string& name) {
         const auto found = sym.find(name);

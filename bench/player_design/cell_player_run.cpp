@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
     const auto runFor = static_cast<std::uint64_t>(seconds * 3500000.0);
 
     Machine m;
+    if (code.size() > m.memory.size() - 0x8000) {
+        std::fprintf(stderr, "cell_player_run: the player and its tape pass 65535\n");
+        return 2;
+    }
     std::copy(code.begin(), code.end(), m.memory.begin() + 0x8000);
     m.memory[23624] = 0x38;
     if (argc > 7) {

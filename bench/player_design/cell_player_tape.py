@@ -1,7 +1,8 @@
 # Lays a song out as the cell player's gap reads it, and writes the
 # schedule a run checks it against:
-#   cell_player_tape.py SONG OUT.asm SCHEDULE
-# SONG is a song source as xm2korvel writes it (edition A), or a file of
+#   cell_player_tape.py SONG OUT.asm SCHEDULE [EDITION]
+# SONG is a song source as xm2korvel writes it (edition a, the default, or
+# b), or a file of
 # rows, one a line: the row's length in row steps, its eight values and a
 # drum (0 to 7) or -1, e.g. "400 24 30 36 48 61 72 97 144 -1".
 #
@@ -25,7 +26,13 @@ import cell_player_gen as gen
 ROW_CELLS = 2  # cells of a row step: 275 T
 
 
-def song_rows(path):
+# Each edition's end of a pattern, and its rows' first bytes that are drums:
+# (first drum code, codes, end of the range read as a drum byte).
+EDITIONS = {"a": (0xFF, 0xF0, 8, 0xFE), "b": (0x01, 0x02, 8, 0x09)}
+
+
+def song_rows(path, edition="a"):
+    end_marker, drum0, drums, drum_last = EDITIONS[edition]
     text = open(path).read()
     if not text.lstrip().startswith(("module", ";")) and "dw" not in text:
         rows = []
@@ -60,23 +67,37 @@ def song_rows(path):
             loop = len(order)
         order.append(a)
         at += 1
+    # The patterns' bytes in source order, as the player reads them: a row
+    # it misreads (a note where a drum byte may stand) goes on into the
+    # bytes that follow, the next pattern's if need be.
+    data, offset = [], {}
+    for index, (op, a) in enumerate(items):
+        offset.setdefault(index, len(data))
+        if op == "db":
+            data.append(number(a) & 255)
+        elif op == "dw" and not a.startswith("."):
+            value = number(a)
+            data += [value & 255, value >> 8 & 255]
+        else:
+            data += [0, 0]
     rows_by_pattern = {}
     out = []
     for name in order:
         if name not in rows_by_pattern:
-            i = labels[name]
-            tempo = number(items[i][1])
-            i += 1
+            i = offset[labels[name]]
+            tempo = data[i] | data[i + 1] << 8
+            i += 2
             rows = []
-            while number(items[i][1]) != 0xFF:
-                first = number(items[i][1])
+            while i < len(data) and data[i] != end_marker:
+                first = data[i]
                 drum = -1
-                if 0xF0 <= first <= 0xFE:
-                    drum = first - 0xF0 if first <= 0xF7 else -1
+                if drum0 <= first <= drum_last:
+                    drum = first - drum0 if first < drum0 + drums else -1
                     i += 1
-                values = [number(items[i + k][1]) for k in range(8)]
+                if i + 8 > len(data):
+                    break
+                rows.append((max(20, tempo - 256), data[i:i + 8], drum))
                 i += 8
-                rows.append((max(20, tempo - 256), values, drum))
             rows_by_pattern[name] = rows
         out.append(rows_by_pattern[name])
     flat = [r for p in out for r in p]
@@ -204,7 +225,7 @@ def lay_out(rows, loop_row):
 
 
 def main():
-    rows, loop_row = song_rows(sys.argv[1])
+    rows, loop_row = song_rows(sys.argv[1], sys.argv[4] if len(sys.argv) > 4 else "a")
     lines, schedule, loop_index, end = lay_out(rows, loop_row)
     with open(sys.argv[3] + ".end", "w") as out:
         out.write("%d\n" % end)
