@@ -239,7 +239,7 @@ nx:	ld a,(nt+1)		; 13
 
 ; A frame of the held path: the counter in HL moves on by 256 and below 0
 ; takes its period (DE) again, the level in B turning by the mask in C.
-; 50 T on either path.
+; 47 T on either path.
 HELDFRAME macro
 	local turn, done
 	dec h			; 4
@@ -258,7 +258,10 @@ done:
 	endm
 
 ; The held path of an apply slot: as many frames as the apply frame lasts,
-; then back to the slot's end (nx).
+; then back to the slot's end (nx). In: the channel's counter, level, mask
+; and period in its slot's operands (cn+1, lv+1, mk+1, hh+1). Out: the
+; counter and the level moved on APPLY_FRAMES frames, back in cn+1 and
+; lv+1; A, B, C, DE, HL changed. 500 T from hd to nx.
 HELD	macro hd, cn, lv, mk, hh, nx
 hd:	ld hl,(cn+1)		; 16
 	ld a,(lv+1)		; 13
@@ -399,7 +402,8 @@ aback:	jp ns1			; 10
 ; ---------------------------------------------------------------- reading ahead
 ; The row after the current one: where its values are (ixval), its drum
 ; (pdrum, 0 for none), its length beyond 20 row steps (plen). 543 T in
-; edition A, 557 in edition B, on every path, with the call. In: rowp,
+; edition A, 557 in edition B, on every path, from its first instruction
+; to its return (the call takes 17 more). In: rowp,
 ; rowsz and ordp where the last row left them. Out: A, BC, DE, HL changed.
 look:	ld hl,(rowp)		; 16
 	ld de,(rowsz)		; 20

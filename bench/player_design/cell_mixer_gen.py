@@ -100,11 +100,16 @@ A_READERS = ("add a,(hl)", "ld b,a", "ld h,a", "cpl", "add a,l", "add a,d", "add
 def dead_a(texts, i):
     # Whether A is written before it is read from boundary i on.
     for t in texts[i:]:
-        if t.startswith("ld a,"):
+        if t.startswith("ld a,") or t == "xor a":
             return True
         if t in A_READERS:
             return False
     return True
+
+
+# The register that holds the low level in the alternate set, or None
+# where the low OUT there is OUT (C),0 (ED 71, a zero on the 48K's NMOS Z80).
+ALT_LOW = "b"
 
 
 def outs_at(texts, i, alt, high):
@@ -112,10 +117,16 @@ def outs_at(texts, i, alt, high):
     # more than OUT (C),r takes, lines). OUT (n),A writes 1 T-state later in
     # its length than OUT (C),r, so with a load of A it starts 3 or 6
     # T-states earlier.
-    low = "b" if alt else "d"
-    ways = [(0, ["out (c),c" if high else "out (c),%s" % low])]
+    low = ALT_LOW if alt else "d"
+    if high:
+        ways = [(0, ["out (c),c"])]
+    elif low is None:
+        ways = [(0, ["db #ed,#71\t\t; out (c),0"])]
+    else:
+        ways = [(0, ["out (c),%s" % low])]
     if dead_a(texts, i):
-        ways.append((3, ["ld a,%s" % ("c" if high else low), "out (#fe),a"]))
+        if high or low is not None:
+            ways.append((3, ["ld a,%s" % ("c" if high else low), "out (#fe),a"]))
         ways.append((6, ["ld a,#%02x" % (0x10 if high else 0), "out (#fe),a"]))
     return ways
 
@@ -135,6 +146,12 @@ def pad(t, flags, hl=False):
     return None
 
 
+# The flags an instruction sets that a later one reads: kept from the first
+# to the second, so that no pad that changes the flags goes between.
+KEEP_FROM = {"cp b"}
+KEEP_UNTIL = {"rr l"}
+
+
 def place(body, length, level, centre, miss=(0, 0)):
     # The body's lines with its OUTs placed, ending in jp (hl), or None.
     # Boundary i is before instruction i; the OUTs start centre - 6 S and
@@ -143,7 +160,7 @@ def place(body, length, level, centre, miss=(0, 0)):
     for text, t in body:
         starts.append(starts[-1] + t)
         alt ^= text == "exx"
-        kept = (kept or text == "cp b") and text != "rr l"
+        kept = (kept or text in KEEP_FROM) and text not in KEEP_UNTIL
         sets.append(alt)
         flags.append(kept)
     work = starts[-1] + 4
@@ -243,4 +260,5 @@ def main():
     out.write("\tend\n")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -152,4 +152,5 @@ def main():
         print("%-14s %9.1f %8.1f @%6.0f %8.1f @%6.0f" % (label, loudest, below, at, above, at2), flush=True)
 
 
-main()
+if __name__ == "__main__":
+    main()
