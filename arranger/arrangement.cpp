@@ -663,20 +663,21 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                     continue;
                 }
                 if (sound.role == Role::Drum) {
-                    ++result.drumNotes;
                     stopTone();
                     if (out != nullptr && out->note == keyOff) ++result.keyOffsAdded;
                     if (row.drum >= 0) {
                         const bool wins = drumRank[sound.drum] < drumRank[row.drum];
                         result.drumsDropped.add(wins ? Place{played.pattern, played.row, drumChannel} : place);
                         if (!wins) continue;
+                    } else {
+                        ++result.drumNotes;  // a row keeps one drum
                     }
                     row.drum = sound.drum;
                     drumChannel = static_cast<int>(c);
                     continue;
                 }
-                ++result.toneNotes;
                 if (out == nullptr) continue;
+                ++result.toneNotes;
                 // The note is placed once its whole line is known.
                 const auto l = static_cast<std::size_t>(lane);
                 row.strike[l] = heldStrike[l] = static_cast<int>(strikes.size());

@@ -106,8 +106,8 @@ struct Arrangement {
     std::vector<SoundChoice> sounds;
     std::vector<int> keptChannels;                  // from 0, in the output's order
     std::vector<std::pair<int, long>> droppedTones;  // channel from 0, its tone notes
-    long toneNotes = 0;
-    long drumNotes = 0;
+    long toneNotes = 0;  // in the channels kept
+    long drumNotes = 0;  // kept, one a row
     Tally drumsDropped;   // drum notes on a row that had another
     Tally silentNotes;    // notes of an instrument or sample that sounds nothing
     long keyOffsAdded = 0;

@@ -324,7 +324,10 @@ TEST(Arrangement, ChannelsAndTheDrumLane) {
     EXPECT_EQ(cellAt(a.module, 0, 0, 0).note, 37 + 2);  // channel 3 plays as channel 1
     EXPECT_EQ(cellAt(a.module, 0, 20, drumLane).note, 51);
     EXPECT_EQ(cellAt(a.module, 0, 21, drumLane).note, 49);
-    EXPECT_EQ(a.drumNotes, 4);
+    // The counts are of what was kept: 55 tone notes less the 3 of the
+    // channels dropped, 4 drums less the 2 dropped.
+    EXPECT_EQ(a.toneNotes, 52);
+    EXPECT_EQ(a.drumNotes, 2);
     EXPECT_EQ(a.drumsDropped.count, 2);
     // The drum in channel 4 stops the tone channel 4 held: a key off in its lane.
     EXPECT_EQ(cellAt(a.module, 0, 20, 1).note, xm::keyOff);
