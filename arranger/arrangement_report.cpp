@@ -82,6 +82,19 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
                      c.periodic >= pitchedAbove ? "pitched" : "noisy", c.periodic, 2 * c.brightness);
 }
 
+// "  N WHAT: W WRITTEN; K KEPT, where splitting did not fit": what split
+// rows wrote out, and what they could not or were not let.
+void printSplitOutcome(std::FILE* out, const char* what, long written, const char* writtenAs, long kept,
+                       const char* keptAs, bool splits) {
+    if (written + kept == 0) return;
+    std::fprintf(out, "  %ld %s", written + kept, what);
+    if (written > 0) std::fprintf(out, ": %ld %s", written, writtenAs);
+    if (kept > 0)
+        std::fprintf(out, "%s %ld %s%s", written > 0 ? ";" : ":", kept, keptAs,
+                     splits ? ", where splitting did not fit" : " (--no-splits)");
+    std::fprintf(out, "\n");
+}
+
 }  // namespace
 
 void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext& context) {
@@ -116,14 +129,8 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                      a.volumeEnds);
     if (a.repeatsRested > 0)
         std::fprintf(out, "  %ld repeated notes given a row's rest before them, to be heard again\n", a.repeatsRested);
-    if (a.repeatsSplit + a.repeatsHeld > 0) {
-        std::fprintf(out, "  %ld repeated notes right after their last", a.repeatsSplit + a.repeatsHeld);
-        if (a.repeatsSplit > 0) std::fprintf(out, ": %ld given a rest at the end of the row before, in split rows", a.repeatsSplit);
-        if (a.repeatsHeld > 0)
-            std::fprintf(out, "%s %ld held on%s", a.repeatsSplit > 0 ? ";" : ":", a.repeatsHeld,
-                         context.splits ? ", where splitting did not fit" : " (--no-splits)");
-        std::fprintf(out, "\n");
-    }
+    printSplitOutcome(out, "repeated notes right after their last", a.repeatsSplit,
+                      "given a rest at the end of the row before, in split rows", a.repeatsHeld, "held on", context.splits);
     if (a.struckAgain > 0)
         std::fprintf(out, "  %ld held tones struck again where a pattern starts, which starts silent\n", a.struckAgain);
 
@@ -144,14 +151,8 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     if (a.patternsSplit > 0)
         std::fprintf(out, "  %d %s split into rows of fewer ticks, for ornaments and repeated notes: %s bytes more song data\n",
                      a.patternsSplit, a.patternsSplit == 1 ? "pattern" : "patterns", grouped(a.splitBytes).c_str());
-    if (a.ornamentsWritten + a.ornamentsKept > 0) {
-        std::fprintf(out, "  %ld arpeggios, retriggers and note delays", a.ornamentsWritten + a.ornamentsKept);
-        if (a.ornamentsWritten > 0) std::fprintf(out, ": %ld written out in split rows", a.ornamentsWritten);
-        if (a.ornamentsKept > 0)
-            std::fprintf(out, "%s %ld kept as their base note%s", a.ornamentsWritten > 0 ? ";" : ":", a.ornamentsKept,
-                         context.splits ? ", where splitting did not fit" : " (--no-splits)");
-        std::fprintf(out, "\n");
-    }
+    printSplitOutcome(out, "arpeggios, retriggers and note delays", a.ornamentsWritten, "written out in split rows",
+                      a.ornamentsKept, "kept as their base note", context.splits);
     if (a.walkCut) std::fprintf(out, "  warning: the song was cut after %s rows\n", grouped(1L << 20).c_str());
 
     std::fprintf(out, "\npitch: each tone note at the tracker's pitch (its sample's relative note, fine-tune or loop); ");
