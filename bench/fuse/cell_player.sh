@@ -7,6 +7,7 @@
 # cell by cell) by cell_player.py: each row's pitches, how far the held 97
 # moves when the seven others start, and the cleanliness bar.
 #   bench/fuse/cell_player.sh [CASSFORGE [OUTPUT_DIRECTORY]]
+# ZERO_OUTS=1 builds the player with cell_player_gen.py --zero-outs.
 # Needs g++, libz80ex, pasmo, zmakebas, fuse-emulator-sdl, fuse-emulator-utils,
 # opense-basic, xvfb, xdotool and python3-numpy.
 set -euo pipefail
@@ -24,7 +25,7 @@ steps=50909  # row steps of 275 T: 4.0 s
   echo "$steps 24 30 36 48 61 72 97 144 -1"
   echo "$steps 24 0 0 0 0 0 0 0 -1"
 } > song.rows
-/usr/bin/python3 "$design/cell_player_gen.py" > cell_player.asm
+/usr/bin/python3 "$design/cell_player_gen.py" ${ZERO_OUTS:+--zero-outs} > cell_player.asm
 /usr/bin/python3 "$design/cell_player_tape.py" song.rows song_rows.asm song.sched
 printf '\tinclude "cell_player.asm"\n\tinclude "song_rows.asm"\n' > song.asm
 pasmo --bin song.asm song.bin song.sym > /dev/null

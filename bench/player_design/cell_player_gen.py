@@ -4,7 +4,7 @@
 # silent gap at each row that changes something, in which the row's work is
 # done; the gap keeps absolute time, so that every channel resumes where it
 # would have been without it.
-#   cell_player_gen.py > cell_player.asm
+#   cell_player_gen.py [--zero-outs] > cell_player.asm
 # cell_player_tape.py lays a song out in the form the gap reads, with each
 # row's gap length and wait worked out from the T-states this file gives
 # its gap code (costs()).
@@ -41,6 +41,9 @@ WORK_MOST = 190  # cells a row's work may take: with a drum's 64, a gap of at mo
 
 cm.LEV = LEV
 cm.ALT_LOW = None
+# --zero-outs: level 0's bodies write low twice too (cm.ZERO_OUTS), so that
+# the ULA's contention slows every cell alike.
+cm.ZERO_OUTS = "--zero-outs" in sys.argv[1:]
 cm.KEEP_FROM = {"cp b", "and #1f", "sub 1"}
 cm.KEEP_UNTIL = {"rr l", "jp nz,stop", "sbc a,a"}
 cm.A_READERS = cm.A_READERS + ("dec a", "sub 1", "sbc a,a", "and #b0", "add a,#40", "sub 9", "and #1f", "or ixl",
