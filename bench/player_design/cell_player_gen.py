@@ -383,7 +383,6 @@ def gap_lead_of(v):
     return lead_of(v) - GAP_LEAD_LESS
 
 
-
 def undo_of(v):
     # The most periods of v that can lie written ahead of a gap's end.
     if v == 0:
