@@ -8,6 +8,7 @@
 // them); with EDGES_FILE (cell_player_run's recording of the same
 // binary) it compares the two edge for edge over the recording's span.
 // T-states count from the first gap's start, as cell_player_run's do.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -56,7 +57,6 @@ struct Model {
     unsigned drumOn[2]{}, drumOff[2]{};
     long tDrumEnd = 0, tAfterDrum = 0, tJump = 0, tResume = 0;
     unsigned leads = 0, undos = 0;
-    unsigned gapLeadLess = 0;  // the gap writes ahead to the record's lead less this
 
     std::array<std::uint8_t, 256> ring{};
     std::array<Record, 8> records{};
@@ -135,7 +135,7 @@ long gap(Model& m, long q, int& s) {
             --m.ring[(x + r.high - phase) & 255u];
         }
         unsigned ahead = value - phase;
-        for (; ahead + m.gapLeadLess < r.lead; ahead += value) {
+        for (; ahead < std::min(r.lead, 256u - value); ahead += value) {  // the gap's lead
             ++m.ring[(x + ahead) & 255u];
             --m.ring[(x + ahead + r.high) & 255u];
         }
@@ -251,7 +251,6 @@ int main(int argc, char** argv) {
     m.tResume = need("T_RESUME");
     m.leads = static_cast<unsigned>(need("leads"));
     m.undos = static_cast<unsigned>(need("undos"));
-    m.gapLeadLess = static_cast<unsigned>(need("GAP_LEAD_LESS"));
     const unsigned recInit = static_cast<unsigned>(need("rec_init"));
     for (std::size_t c = 0; c < 8; ++c) {
         const unsigned at = recInit + 16 * static_cast<unsigned>(c);
