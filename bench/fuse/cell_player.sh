@@ -39,7 +39,7 @@ cat loader.tap code.tap > cell_player.tap
 
 # The same tape on libz80ex, for the same measure.
 g++ -std=c++17 -O2 -Wall -Wextra -Werror -o cell_player_run "$design/cell_player_run.cpp" -lz80ex
-./cell_player_run song.bin song.sym song.sched song.edges 12.5 | head -1
+./cell_player_run song.bin song.sym song.sched song.edges 12.5 | sed -n 1p
 /usr/bin/python3 "$here/cell_player.py" --edges song.edges  # Debian's, with python3-numpy
 
 . "$here/session.sh"
