@@ -23,35 +23,9 @@ printf "$song" > held.asm
 "$korvelplay" --no-audio --tap held.tap held.asm | grep layout
 "$korvelplay" --no-audio --tap big.tap big.asm | grep layout
 
-Xvfb :97 -screen 0 640x480x24 >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:97 SDL_AUDIODRIVER=dummy
-sleep 1
+. "$here/session.sh"
 
-# run TAPE SECONDS NAME [TAP_AT]: Fuse loads TAPE and plays it for SECONDS
-# seconds of its own time (it may run slower than the clock on a busy
-# machine), tapping a key at TAP_AT seconds when given; writes NAME.wav.
-run() {
-  fuse-sdl --machine 48 --rom-48 /usr/share/spectrum-roms/opense.rom --no-auto-load --sound \
-    --movie-start "$3.fmf" --tape "$1" >/dev/null 2>&1 &
-  local fuse=$!
-  sleep 4
-  local window
-  window=$(xdotool search --name Fuse | tail -1)
-  xdotool mousemove --window "$window" 100 100
-  xdotool windowfocus "$window" 2>/dev/null || true
-  # Open SE BASIC takes keywords letter by letter; Fuse's Symbol Shift is Ctrl.
-  for key in l o a d space ctrl+p ctrl+p Return; do xdotool key --delay 150 "$key"; sleep 0.4; done
-  if [ -n "${4:-}" ]; then
-    sleep "$4"
-    xdotool keydown m; sleep 0.05; xdotool keyup m
-  fi
-  sleep "$2"
-  { kill "$fuse"; sleep 1; kill -9 "$fuse"; wait "$fuse"; } 2>/dev/null || true
-  fmfconv --sound-only -w -E 44100 --mono -y "$3.fmf" "$3.wav" >/dev/null 2>&1
-}
-
-run held.tap 40 held
-run big.tap 40 big
-run held.tap 30 tap 12
+fuse_run held.tap 40 held
+fuse_run big.tap 40 big
+fuse_run held.tap 30 tap 12
 /usr/bin/python3 "$here/measure.py" held.wav big.wav tap.wav  # Debian's, with python3-numpy

@@ -152,10 +152,15 @@ KEEP_FROM = {"cp b"}
 KEEP_UNTIL = {"rr l"}
 
 
+# Whether a body of level 0 has two OUTs too, both low, where level 1's
+# are: the ULA then delays every cell's OUTs alike, whatever S is.
+ZERO_OUTS = False
+
+
 def place(body, length, level, centre, miss=(0, 0)):
     # The body's lines with its OUTs placed, ending in jp (hl), or None.
     # Boundary i is before instruction i; the OUTs start centre - 6 S and
-    # centre + 6 S T-states into the cell.
+    # centre + 6 S T-states into the cell (level 0 with ZERO_OUTS: as 1's).
     starts, sets, flags, alt, kept = [0], [0], [False], 0, False
     for text, t in body:
         starts.append(starts[-1] + t)
@@ -166,12 +171,13 @@ def place(body, length, level, centre, miss=(0, 0)):
     work = starts[-1] + 4
     n = len(body)
     texts = [b[0] for b in body]
-    if level == 0:
+    if level == 0 and not ZERO_OUTS:
         rest = pad(length - work, False)
         return None if rest is None else texts + rest + ["jp (hl)"]
-    outs = (centre - 6 * level + miss[0], centre + 6 * level + miss[1])
+    width = max(level, 1)
+    outs = (centre - 6 * width + miss[0], centre + 6 * width + miss[1])
     for i in range(n + 1):
-        for pre1, high in outs_at(texts, i, sets[i], True):
+        for pre1, high in outs_at(texts, i, sets[i], level > 0):
             first = pad(outs[0] - starts[i] - pre1, flags[i], dead_hl(texts, i))
             if first is None:
                 continue
@@ -219,7 +225,7 @@ MISSES = sorted(((a, b) for a in range(-4, 5) for b in range(-4, 5)), key=lambda
 
 def body_for(blocks, length, level, centre):
     bodies = [form for body in orders(blocks) for form in forms(body)]
-    for miss in MISSES if level else [(0, 0)]:
+    for miss in MISSES if level or ZERO_OUTS else [(0, 0)]:
         for form in bodies:
             lines = place(form, length, level, centre, miss)
             if lines is not None:

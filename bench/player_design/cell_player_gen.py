@@ -4,7 +4,7 @@
 # silent gap at each row that changes something, in which the row's work is
 # done; the gap keeps absolute time, so that every channel resumes where it
 # would have been without it.
-#   cell_player_gen.py > cell_player.asm
+#   cell_player_gen.py [--zero-outs] > cell_player.asm
 # cell_player_tape.py lays a song out in the form the gap reads, with each
 # row's gap length and wait worked out from the T-states this file gives
 # its gap code (costs()).
@@ -40,6 +40,9 @@ WORK_MOST = 190  # cells a row's work may take: with a drum's 64, a gap of at mo
 
 cm.LEV = LEV
 cm.ALT_LOW = None
+# --zero-outs: level 0's bodies write low twice too (cm.ZERO_OUTS), so that
+# the ULA's contention slows every cell alike.
+cm.ZERO_OUTS = "--zero-outs" in sys.argv[1:]
 cm.KEEP_FROM = {"cp b", "and #1f", "sub 1"}
 cm.KEEP_UNTIL = {"rr l", "jp nz,stop", "sbc a,a"}
 cm.A_READERS = cm.A_READERS + ("dec a", "sub 1", "sbc a,a", "and #b0", "add a,#40", "sub 9", "and #1f", "or ixl",
@@ -254,7 +257,9 @@ def gap_pieces():
     p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
-    p.append(("ahead", ["nw_next:", "ld a,e", "sub c", "ld b,(ix+3)", "ld c,iyl"]))
+    # The gap's lead, gap_lead_of: the record's, or 256 - v if less.
+    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "xor a", "sub e", "cp b", "jp nc,nw_lead", "ld b,a", "nw_lead:",
+                        "ld a,e", "sub c", "ld c,iyl"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
@@ -296,7 +301,8 @@ PIECE_NOTES = {
             "B its count of periods, H = LEV",
     "undo period": "one written period taken back, or none once t is 0",
     "note": "out: the record's low and high cells, lead and count of periods; D = high cells, C = the phase",
-    "ahead": "out: A = the next rise's distance from X, B = the lead, C = X",
+    "ahead": "out: A = the next rise's distance from X, B = the gap's lead, C = X; 4 T less where the "
+             "record's lead is the gap's",
     "ahead period": "a period written while its rise is within the lead",
     "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
            "drum's pairs",
@@ -344,7 +350,7 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
             before += c["no undo"]
         before += c["new"]
         if new:
-            lead = lead_of(new)
+            lead = gap_lead_of(new)
             h = new - new // 2
             before += c["note"]
             before += c["high"] if phase < h else c["low"] - (10 if phase > h else 0)
@@ -353,7 +359,7 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
             while q < lead:
                 ahead += 1
                 q += new
-            before += c["ahead"] + ahead * c["ahead period"] + 14 + c["ahead end"]
+            before += c["ahead"] - (0 if 256 - new < lead_of(new) else 4) + ahead * c["ahead period"] + 14 + c["ahead end"]
         else:
             before += c["silent"]
         before += c["next change"]
@@ -365,9 +371,18 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
 
 
 def lead_of(v):
-    # The lead: at most LEAD_MOST, and a period written at its end stays
-    # within the ring and within the 8-bit distance the even cell tests.
-    return max(0, min(LEAD_MOST, 256 - v))
+    # The loop's lead: at most LEAD_MOST, and a period written at its end
+    # stays within the 8-bit distance the even cell tests when it next
+    # tests the channel, 2 cells on or more: d + v - 2 < 256 for d < lead.
+    # 258 - v lets 253 and 254 alone outlast the control pair's 4 cells.
+    return max(0, min(LEAD_MOST, 258 - v))
+
+
+def gap_lead_of(v):
+    # The gap's lead, at most 256 - v (2 less than the loop's from 178 up):
+    # the gap writes ahead from its last cell, whose even cell tests 1 cell
+    # on, and its 8-bit sum of a distance and v must not carry.
+    return min(lead_of(v), 256 - v)
 
 
 def undo_of(v):

@@ -8,6 +8,7 @@
 // them); with EDGES_FILE (cell_player_run's recording of the same
 // binary) it compares the two edge for edge over the recording's span.
 // T-states count from the first gap's start, as cell_player_run's do.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -134,7 +135,7 @@ long gap(Model& m, long q, int& s) {
             --m.ring[(x + r.high - phase) & 255u];
         }
         unsigned ahead = value - phase;
-        for (; ahead < r.lead; ahead += value) {
+        for (; ahead < std::min(r.lead, 256u - value); ahead += value) {  // the gap's lead
             ++m.ring[(x + ahead) & 255u];
             --m.ring[(x + ahead + r.high) & 255u];
         }

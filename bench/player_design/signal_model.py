@@ -88,12 +88,13 @@ def signal(design, values):
     sys.exit("unknown design " + design)
 
 
-def cleanliness(y, notes):
-    samples = y[: len(y) // BOX * BOX].reshape(-1, BOX).mean(axis=1)
+def cleanliness(y, notes, box=BOX, second=SECOND):
+    # y: a signal of second samples a second, averaged in boxes of box.
+    samples = y[: len(y) // box * box].reshape(-1, box).mean(axis=1)
     samples = samples - samples.mean()
     window = np.hanning(len(samples))
     magnitude = np.abs(np.fft.rfft(samples * window)) / window.sum() * 2
-    hertz = np.fft.rfftfreq(len(samples), BOX / SECOND)
+    hertz = np.fft.rfftfreq(len(samples), box / second)
     db = 20 * np.log10(magnitude + 1e-12)
     step = hertz[1]
     loudest = max(db[max(int(round(f / step)) - 2, 0): int(round(f / step)) + 3].max() for f in notes)
