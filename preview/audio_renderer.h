@@ -4,6 +4,7 @@
 // Rendered block by block, so any length costs the same memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,29 @@ SongRender startRender(const Song& song, int rate, int loops, const SampleSink& 
 // Renders on; false once the render is through (its last samples handed
 // over) or the sink refused a block, which accepted then says.
 bool renderMore(SongRender& render);
+
+// The same render pulled a bounded block at a time, silence included, for
+// a caller that holds what the sink is given (the page plays so): each
+// renderBlock walks the signal no further than two blocks ahead and hands
+// the sink at most blockSamples samples, the samples renderSong gives. A
+// silent song played a thousand times costs a block's time and memory a
+// call, where renderMore would walk it all and hand it all over at once.
+constexpr std::int64_t blockSamples = 8192;  // a multiple of the steps' groups
+
+struct BlockRender {
+    SongRender render;
+    std::array<BeeperEdge, 1024> edges;  // taken from the signal, not yet added
+    std::size_t edgeCount = 0;
+    std::size_t edgeAt = 0;    // the next edge to add
+    std::uint64_t added = 0;   // edges added
+    bool finishing = false;    // no edge is left to add: the samples to the end remain
+};
+
+BlockRender startBlockRender(const Song& song, int rate, int loops, const SampleSink& sink,
+                             const Listening& listening = {});
+
+// Renders on by a block; false once every sample is handed over.
+bool renderBlock(BlockRender& block);
 
 // The number of samples renderSong gives: the sample nearest the end of the
 // song's time as song_timing.h counts it.

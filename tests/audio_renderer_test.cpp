@@ -160,3 +160,42 @@ TEST(AudioRenderer, GivesTheSamplesTheTimingSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pulled a bounded block at a time, the render gives renderSong's samples,
+// and no pull hands over more than the blocks it walks ahead, silence and
+// a thousand loops included.
+TEST(AudioRenderer, BlocksGiveTheWholeRendersSamplesInBoundedPulls) {
+    const Song tune = parsed(songOf({"#f1,#18,#30,#00,#00,#00,#00,#00,#00", "#24,#00,#61,#00,#00,#00,#00,#90",
+                                     "#f3,#00,#00,#00,#00,#00,#00,#00,#00"},
+                                    0x1000));
+    const Song silent = parsed(songOf({"#00,#00,#00,#00,#00,#00,#00,#00"}, 0xffff));
+    for (const auto& [song, loops] : {std::pair<const Song*, int>{&tune, 3}, {&silent, 1}}) {
+        std::vector<std::int16_t> pulled;
+        std::size_t most = 0;
+        std::size_t before = 0;
+        BlockRender block = startBlockRender(*song, 44100, loops, [&](const std::int16_t* samples, std::size_t count) {
+            pulled.insert(pulled.end(), samples, samples + count);
+            return true;
+        });
+        while (renderBlock(block)) {
+            most = std::max(most, pulled.size() - before);
+            before = pulled.size();
+        }
+        EXPECT_TRUE(block.render.accepted);
+        EXPECT_TRUE(pulled == render(*song, 44100, loops));
+        EXPECT_LE(most, static_cast<std::size_t>(3 * blockSamples));
+    }
+    // A silent song's thousand loops: a few pulls take a few blocks.
+    std::size_t taken = 0;
+    BlockRender block = startBlockRender(silent, 44100, 1000, [&](const std::int16_t*, std::size_t count) {
+        taken += count;
+        return true;
+    });
+    for (int pull = 0; pull < 4; ++pull) ASSERT_TRUE(renderBlock(block));
+    EXPECT_LE(taken, static_cast<std::size_t>(12 * blockSamples));
+    EXPECT_GT(renderedSamples(silent, 44100, 1000), static_cast<std::int64_t>(1000 * blockSamples));
+}
+
+}  // namespace

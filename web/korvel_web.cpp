@@ -75,89 +75,24 @@ std::string formatted(const char* format, const std::string& first, const std::s
     return captured([&](std::FILE* out) { korvelplayFail(out, 1, format, first.c_str(), second.c_str()); });
 }
 
-// Playing: the renderer's steps, pulled a block at a time, the loop
-// section played again and again. The renderer's own pull walks the
-// signal to its next 1,024 edges and hands over every sample up to them
-// at once: for a silent song played a thousand times, a walk through all
-// of it, and hours of samples. So the page pulls the signal and the steps
-// itself, each only as far as the next block needs, silence included: the
-// samples are the renderer's, the time and memory a block's.
+// Playing: korvelplay's render pulled a bounded block at a time
+// (renderBlock), silence included, the loop section played again and again.
 constexpr int playedLoops = 1000;
-constexpr std::int64_t pullSamples = 8192;  // a multiple of the steps' groups
-constexpr std::size_t edgesPerPull = 1024;   // the renderer's batch
 
 struct Playback {
     Song song;  // the song playing, kept while it plays
     std::vector<std::int16_t> held;  // samples the render gave, not yet taken
     SampleSink sink;                 // into held; the render holds it by reference
-    std::unique_ptr<SongRender> render;  // korvelplay's render, pulled as the page asks
-    std::array<BeeperEdge, edgesPerPull> edges;  // edges taken from the signal, not yet added
-    std::size_t edgeCount = 0;
-    std::size_t edgeAt = 0;     // the next edge to add
-    std::uint64_t added = 0;    // edges added
-    bool finishing = false;     // no edge is left to add: the samples to the end remain
+    std::unique_ptr<BlockRender> render;  // pulled as the page asks
     std::vector<float> block;
 };
 
 std::unique_ptr<Playback> playback;
 unsigned heardParts = everyPart;  // as Listening counts them: bit c channel c + 1, drumsBit the drums
 
-// The steps hand over the samples before target; they hold no edge later
-// than those added, so the samples are those the whole render gives.
-void handOverTo(BandLimitedSteps& steps, std::int64_t target) {
-    const std::int64_t end = steps.count;
-    steps.count = std::min(end, target);
-    finishSteps(steps);
-    steps.count = end;
-}
-
-// Takes the signal's next edges, walking it no further than the T-state
-// of sample before; false when it has none before that. The signal ends
-// itself (its end moves to where its last row is over), and then the
-// render finishes.
-bool takeEdges(Playback& play, std::int64_t before) {
-    SongRender& render = *play.render;
-    BeeperSignal& signal = render.signal;
-    const std::uint64_t end = signal.end;
-    if (before < render.steps.count)
-        signal.end = std::min(end, static_cast<std::uint64_t>(static_cast<double>(before) / render.steps.samplesPerTState));
-    const std::uint64_t walkedTo = signal.end;
-    play.edgeCount = nextEdges(signal, play.edges.data(), play.edges.size());
-    play.edgeAt = 0;
-    if (signal.end == walkedTo) signal.end = end;
-    if (play.edgeCount == 0 && signal.frameStart >= signal.end) play.finishing = true;
-    return play.edgeCount > 0;
-}
-
-// Renders on by about a block: adds the edges that sound within two
-// blocks of the samples handed over, then hands over the block before
-// them. As the renderer, it stops adding edges once a batch of 1,024 ends
-// past the last sample, or the signal ends. False once every sample is
-// handed over.
-bool renderBlock(Playback& play) {
-    SongRender& render = *play.render;
-    BandLimitedSteps& steps = render.steps;
-    // (Adding an edge may hand over samples itself, so the bounds are those at the start.)
-    const std::int64_t start = steps.first;
-    const std::int64_t before = start + 2 * pullSamples;
-    while (!play.finishing) {
-        if (play.edgeAt == play.edgeCount && !takeEdges(play, before)) break;
-        const BeeperEdge& edge = play.edges[play.edgeAt];
-        // Edges past the last sample sound in none: they are all added.
-        if (static_cast<double>(edge.tstate) * steps.samplesPerTState >= static_cast<double>(before) &&
-            before < steps.count)
-            break;
-        addEdge(steps, edge.tstate, edge.level != 0);
-        ++play.edgeAt;
-        if (++play.added % edgesPerPull == 0 && edge.tstate > render.last) play.finishing = true;
-    }
-    handOverTo(steps, start + pullSamples);
-    return !play.finishing || steps.first < steps.count;
-}
-
 // Renders until at least count samples are held, or the song ends.
 void renderFor(Playback& play, std::size_t count) {
-    while (play.held.size() < count && renderBlock(play)) {
+    while (play.held.size() < count && renderBlock(*play.render)) {
     }
 }
 
@@ -440,10 +375,10 @@ EMSCRIPTEN_KEEPALIVE int korvel_play(int rate, double skip) {
         Listening listening;
         listening.silenced = everyPart & ~heardParts;
         listening.from = seek.position;
-        play.render =
-            std::make_unique<SongRender>(startRender(play.song, rate, playedLoops - seek.pass, play.sink, listening));
+        play.render = std::make_unique<BlockRender>(
+            startBlockRender(play.song, rate, playedLoops - seek.pass, play.sink, listening));
         for (std::size_t skipped = static_cast<std::size_t>(sampleAt(seek.into, rate)); skipped > 0;) {
-            renderFor(play, std::min<std::size_t>(skipped, pullSamples));
+            renderFor(play, std::min<std::size_t>(skipped, blockSamples));
             const std::size_t now = std::min(skipped, play.held.size());
             if (now == 0) break;
             play.held.erase(play.held.begin(), play.held.begin() + static_cast<std::ptrdiff_t>(now));
