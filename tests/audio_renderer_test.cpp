@@ -175,10 +175,12 @@ TEST(AudioRenderer, BlocksGiveTheWholeRendersSamplesInBoundedPulls) {
         std::vector<std::int16_t> pulled;
         std::size_t most = 0;
         std::size_t before = 0;
-        BlockRender block = startBlockRender(*song, 44100, loops, [&](const std::int16_t* samples, std::size_t count) {
+        // The render holds its sink by reference: it must outlive the render.
+        const SampleSink sink = [&](const std::int16_t* samples, std::size_t count) {
             pulled.insert(pulled.end(), samples, samples + count);
             return true;
-        });
+        };
+        BlockRender block = startBlockRender(*song, 44100, loops, sink);
         while (renderBlock(block)) {
             most = std::max(most, pulled.size() - before);
             before = pulled.size();
@@ -189,10 +191,11 @@ TEST(AudioRenderer, BlocksGiveTheWholeRendersSamplesInBoundedPulls) {
     }
     // A silent song's thousand loops: a few pulls take a few blocks.
     std::size_t taken = 0;
-    BlockRender block = startBlockRender(silent, 44100, 1000, [&](const std::int16_t*, std::size_t count) {
+    const SampleSink counting = [&](const std::int16_t*, std::size_t count) {
         taken += count;
         return true;
-    });
+    };
+    BlockRender block = startBlockRender(silent, 44100, 1000, counting);
     for (int pull = 0; pull < 4; ++pull) ASSERT_TRUE(renderBlock(block));
     EXPECT_LE(taken, static_cast<std::size_t>(12 * blockSamples));
     EXPECT_GT(renderedSamples(silent, 44100, 1000), static_cast<std::int64_t>(1000 * blockSamples));
