@@ -538,7 +538,10 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     }
     const auto roleAt = [&](std::vector<int>& last, std::size_t c, const PatternCell& cell) -> const SoundChoice& {
         if (cell.instrument != 0) last[c] = cell.instrument;
-        return result.sounds[soundIndex.at(soundOf(instruments, last[c], cell.note))];
+        // Every sound a note can reach was counted above; none other is looked up.
+        const auto found = soundIndex.find(soundOf(instruments, last[c], cell.note));
+        static const SoundChoice none{};
+        return found == soundIndex.end() ? none : result.sounds[found->second];
     };
 
     // The tone channels: those asked for, or the eight busiest, in their order.
@@ -788,11 +791,11 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
     };
     while (static_cast<int>(out.order.size()) > orderSlots || assembledBytes(out) > result.limit) {
         const std::map<int, int> cuts = cutsOf(pieces);
-        int most = -1;
+        int most = -1, mostCuts = 0;
         for (const auto& [pattern, count] : cuts)
             if (pattern < static_cast<int>(atMean.size()) && !atMean[static_cast<std::size_t>(pattern)] &&
-                (most < 0 || count > cuts.at(most)))
-                most = pattern;
+                (most < 0 || count > mostCuts))
+                most = pattern, mostCuts = count;
         if (most < 0) break;
         atMean[static_cast<std::size_t>(most)] = true;
         pieces = cutPieces(rows, walk, atMean, tempoCache);
@@ -943,7 +946,8 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
         for (int position = header.songLength - 1; position >= 0 && assembledBytes(out) > options.maxBytes; --position) {
             if (positionsPlayed.count(position) == 0) continue;
             const int pattern = orderEntry(image, position);
-            if (firstPlayOf.count(pattern) == 0 || firstPlayOf.at(pattern) == position) continue;
+            const auto first = firstPlayOf.find(pattern);
+            if (first == firstPlayOf.end() || first->second == position) continue;
             dropped[static_cast<std::size_t>(position)] = true;
             ++result.droppedRepeats;
             out = assemble(rows, walk, pieces, roles, dropped);

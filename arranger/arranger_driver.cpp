@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -47,7 +48,8 @@ bool parseNumbers(const std::string& text, int highest, std::vector<int>& number
         const std::size_t comma = std::min(text.find(',', at), text.size());
         const std::string part = text.substr(at, comma - at);
         if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) return false;
-        const int number = std::stoi(part);
+        int number = 0;
+        std::from_chars(part.data(), part.data() + part.size(), number);
         if (number < 1 || number > highest) return false;
         numbers.push_back(number);
         at = comma + 1;

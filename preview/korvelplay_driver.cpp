@@ -1,6 +1,7 @@
 #include "korvelplay_driver.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
@@ -68,7 +69,8 @@ bool listeningOf(const Options& options, const Song& song, Listening& listening)
     unsigned parts = 0;
     if (!options.solo.empty() && parsePartList(options.solo, parts)) listening.silenced = everyPart & ~parts;
     if (!options.mute.empty() && parsePartList(options.mute, parts)) listening.silenced |= parts;
-    listening.from = options.from.empty() ? 0 : std::stoul(options.from, nullptr, 16);
+    // The command line took only 1 to 4 hex digits.
+    std::from_chars(options.from.data(), options.from.data() + options.from.size(), listening.from, 16);
     return listening.from < song.order.size() || (options.from.empty() && song.order.empty());
 }
 

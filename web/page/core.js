@@ -157,7 +157,6 @@ export async function arrange() {
   stop();
   status("Arranging " + name + "…");
   const arranged = await call("arrange", {name, output, bytes, edition: edition()});
-  page.figures.arrangedBusy = arranged.busy;
   if (arranged.failure || arranged.gone) return;
   if (!arranged.bytes) {
     $("error").hidden = false;

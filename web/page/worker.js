@@ -46,12 +46,10 @@ export function coreWorker(scope) {
       }));
     },
     arrange({name, output, bytes, edition}) {
-      const started = performance.now() + performance.timeOrigin;
       const size = withBytes(bytes, (at) => withString(name, (nameAt) => withString(output, (outputAt) =>
         core._korvel_arrange(at, bytes.length, nameAt, outputAt, edition.charCodeAt(0)))));
-      const busy = [started, performance.now() + performance.timeOrigin];
-      if (size === 0) return {bytes: null, error: text(5), busy};
-      return {bytes: copied(core._korvel_arranged(), size), report: text(4), busy};
+      if (size === 0) return {bytes: null, error: text(5)};
+      return {bytes: copied(core._korvel_arranged(), size), report: text(4)};
     },
     source() { return {bytes: new TextEncoder().encode(text(2))}; },
     roll() {

@@ -519,28 +519,30 @@ try {
     fs.writeFileSync(noisy, xmModule(Object.fromEntries(samples.map((_, i) => [i * 8, [[0, 96, i + 1]]])), samples, 8, 24));
     await chooseEdition("a");
     await pick(noisy);
-    // The page's own ticks, one after another, while it arranges.
-    await page.evaluate(() => {
-      const ticks = window.korvelTicks = [];
+    // The page's own tasks, one after another: those that run before the
+    // arrangement's answer is shown ran while the core worked. With the core
+    // on the page's thread, none could: the click's task would hold it.
+    const finished = String(/^noisy(_a)?\.xm(,| could not| is a module)/);
+    await page.evaluate((finishedText) => {
+      const finished = new RegExp(finishedText.slice(1, -1));
+      const tasks = window.korvelTasks = {during: 0, clicked: false, stopped: false};
       const channel = new MessageChannel();
       channel.port1.onmessage = () => {
-        ticks.push(performance.timeOrigin + performance.now());
-        if (!ticks.stopped) channel.port2.postMessage(0);
+        if (tasks.clicked && !finished.test(document.getElementById("status").textContent)) tasks.during++;
+        if (!tasks.stopped) channel.port2.postMessage(0);
       };
+      document.getElementById("arrange").addEventListener("click", () => { tasks.clicked = true; }, {once: true});
       channel.port2.postMessage(0);
-    });
+    }, finished);
     await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.click("#arrange");
     await page.waitForFunction(() => /^noisy(_a)?\.xm(,| could not| is a module)/.test(document.getElementById("status").textContent), null, {timeout: 120000});
-    const {busy, ticks} = await page.evaluate(() => {
-      window.korvelTicks.stopped = true;
-      return {busy: window.korvelPage.figures.arrangedBusy, ticks: window.korvelTicks};
+    const during = await page.evaluate(() => {
+      window.korvelTasks.stopped = true;
+      return window.korvelTasks.during;
     });
-    const during = ticks.filter((t) => t > busy[0] && t < busy[1]);
-    let longest = 0;
-    for (let i = 1; i < ticks.length; i++) if (ticks[i] > busy[0] && ticks[i - 1] < busy[1]) longest = Math.max(longest, ticks[i] - ticks[i - 1]);
-    results.push(`note arranging noisy.xm took ${(busy[1] - busy[0]).toFixed(0)} ms in the core; the page's longest pause meanwhile ${longest.toFixed(1)} ms, ${during.length} ticks`);
-    assert.ok(during.length > 0, "the page did nothing while the core arranged");
+    results.push(`note the page ran ${during} tasks of its own while the core arranged noisy.xm`);
+    assert.ok(during > 0, "the page did nothing while the core arranged");
     assert.equal(await shown("error"), null);
   });
 
