@@ -96,25 +96,8 @@ const char* colourOf(const Listening& listening, unsigned part, const char* own)
     return heard(listening, part) ? own : silencedColour;
 }
 
-// Everything of a page before its positions, notes and drums: the root
-// with its time axis, the heading, the legend, the pitch and drum lanes
-// and the axis; it opens the group the rest goes into.
-void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& listening, std::size_t index,
-                   std::size_t pageCount) {
-    const RollPage page = g.page;
-    const RollAxis axis = axisOf(g);
-    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    std::fprintf(out,
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-                 "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
-                 g.width, g.height, g.width, g.height, axis.left, axis.scale, axis.start, axis.end);
-    std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
-    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
-    std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
-                 pageCount, formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
-                 listening.from == 0 ? "" : (", from position " + hex2(listening.from)).c_str());
-
-    // The legend: each channel's colour, each drum's lane, the marks.
+// The legend: each channel's colour, each drum's lane, the marks.
+void writeLegend(std::FILE* out, const PageGeometry& g, const Listening& listening) {
     double at = 4;
     const double legendText = g.legendTop + 14;
     for (std::size_t c = 0; c < toneChannels; ++c) {
@@ -129,8 +112,10 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
                  "<tspan fill=\"#d40000\">red line</tspan>: a row the engine misreads; "
                  "<tspan fill=\"#1a8a1a\">green</tspan>: the loop start; 03/0c: position 03 plays pattern 0c</text>\n",
                  at + 4, legendText, legendText + 18, heard(listening, drumsBit) ? "" : " (silent)");
+}
 
-    // Pitch: a band for each black key, every C named, and the drum lanes.
+// Pitch: a band for each black key, every C named, and the drum lanes.
+void writeLanes(std::FILE* out, const PageGeometry& g) {
     for (int pitch = g.lowest; pitch <= g.highest; ++pitch) {
         const int key = pitch % 12;
         if (key == 1 || key == 3 || key == 6 || key == 8 || key == 10)
@@ -150,8 +135,10 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
         std::fprintf(out, "<text x=\"4\" y=\"%.0f\" font-size=\"11\">drum %s</text>\n", laneTop + drumLaneHeight - 2,
                      xmNoteName(drumKeyNotes[d]).c_str());
     }
+}
 
-    // The time axis: a tick every few seconds, about 100 pixels apart.
+// The time axis: a tick every few seconds, about 100 pixels apart.
+void writeTimeAxis(std::FILE* out, const PageGeometry& g) {
     static const int steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
     int step = steps[sizeof steps / sizeof steps[0] - 1];
     for (const int s : steps)
@@ -160,12 +147,34 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
             break;
         }
     const std::int64_t stepUnits = step * timeUnitsPerSecond;
-    for (std::int64_t tick = (page.start + stepUnits - 1) / stepUnits * stepUnits; tick <= page.end; tick += stepUnits) {
+    for (std::int64_t tick = (g.page.start + stepUnits - 1) / stepUnits * stepUnits; tick <= g.page.end; tick += stepUnits) {
         std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#888888\" stroke-width=\"1\"/>\n",
                      g.x(tick), g.axisTop, g.x(tick), g.axisTop + 6);
         std::fprintf(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", g.x(tick), g.axisTop + 20,
                      minutesSeconds(tick / timeUnitsPerSecond).c_str());
     }
+}
+
+// Everything of a page before its positions, notes and drums: the root
+// with its time axis, the heading, the legend, the pitch and drum lanes
+// and the axis; it opens the group the rest goes into.
+void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& listening, std::size_t index,
+                   std::size_t pageCount) {
+    const RollPage page = g.page;
+    const RollAxis axis = axisOf(g);
+    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    std::fprintf(out,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+                 "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
+                 g.width, g.height, g.width, g.height, axis.left, axis.scale, axis.start, axis.end);
+    std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
+    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
+    std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
+                 pageCount, formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
+                 listening.from == 0 ? "" : (", from position " + hex2(listening.from)).c_str());
+    writeLegend(out, g, listening);
+    writeLanes(out, g);
+    writeTimeAxis(out, g);
     std::fprintf(out, "</g>\n");
     std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"11\">\n");
 }
