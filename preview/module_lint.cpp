@@ -184,20 +184,22 @@ void checkOffKeyDrums(const Checked& in, LintFinding& finding) {
                   " onto the drum keys C-4 D-4 E-4 F-4 G-4 A-4 B-4 C-5 or give them a tone instrument" + orRunArranger;
 }
 
-void checkSilentNotes(const Checked& in, LintFinding& finding) {
-    takeCellFinding(in.input.tally, SilentNote, finding);
+// Notes to move by octaves, in the patterns that hold them.
+void checkOctaves(const Checked& in, CellFinding cellKind, const char* move, LintFinding& finding) {
+    takeCellFinding(in.input.tally, cellKind, finding);
     if (finding.count == 0) return;
-    const std::vector<int> patterns = patternsWith(in.input.tally, SilentNote);
-    finding.fix = "move them up an octave or more (A-0 is the lowest that sounds), in " +
-                  plural(patterns.size(), "pattern ", "patterns ") + hexList(patterns) + orRunArranger;
+    const std::vector<int> patterns = patternsWith(in.input.tally, cellKind);
+    finding.fix = move + std::string(", in ") + plural(patterns.size(), "pattern ", "patterns ") + hexList(patterns) +
+                  orRunArranger;
+}
+
+void checkSilentNotes(const Checked& in, LintFinding& finding) {
+    checkOctaves(in, SilentNote, "move them up an octave or more (A-0 is the lowest that sounds)", finding);
 }
 
 void checkHighNotes(const Checked& in, LintFinding& finding) {
-    takeCellFinding(in.input.tally, PlayedLower, finding);
-    if (finding.count == 0) return;
-    const std::vector<int> patterns = patternsWith(in.input.tally, PlayedLower);
-    finding.fix = "move them down an octave or more (G-4 is the highest the player plays at its pitch), in " +
-                  plural(patterns.size(), "pattern ", "patterns ") + hexList(patterns) + orRunArranger;
+    checkOctaves(in, PlayedLower, "move them down an octave or more (G-4 is the highest the player plays at its pitch)",
+                 finding);
 }
 
 // The semitones in use whose note values are one.
