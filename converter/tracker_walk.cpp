@@ -256,13 +256,12 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
         if (position >= header.songLength) position = loopPositionOf(header);
         if (position != at.at) enterPosition(image, layout, position, memory, at);
         if (row >= at.rows) row = 0;
-        std::vector<bool>::reference seen = (*at.seen)[static_cast<std::size_t>(row)];
-        if (loops.underWay == 0 && seen) break;
+        if (loops.underWay == 0 && (*at.seen)[static_cast<std::size_t>(row)]) break;
         if (rowCount == rowLimit) {
             end.complete = false;
             break;
         }
-        if (loops.underWay == 0) seen = true;
+        if (loops.underWay == 0) (*at.seen)[static_cast<std::size_t>(row)] = true;
         next.position = position;
         const MoveEffect* move = nullptr;
         const MoveEffect* movesEnd = nullptr;
