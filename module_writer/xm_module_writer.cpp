@@ -147,7 +147,7 @@ std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
             out[at + xm::byteRowCountLessOne] = static_cast<std::uint8_t>(pattern.rows - 1);
         else
             putWord(out, at + xm::patternRowCount, static_cast<unsigned>(pattern.rows));
-        putWord(out, at + patternDataSizeOf(format), static_cast<unsigned>(data.size()));
+        putWord(out, at + static_cast<std::size_t>(patternDataSizeOf(format)), static_cast<unsigned>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
     }
     for (const XmInstrument& instrument : module.instruments) {

@@ -19,9 +19,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Bytes, or a text's characters, from an offset on; all else is 0.
 struct Patch {
     std::size_t at;
-    std::vector<int> bytes;  // a character string's bytes where text is set
+    std::vector<int> bytes;
     std::string text = "";
 };
 

@@ -13,7 +13,7 @@ namespace xm {
 // The module header.
 constexpr char idText[] = "Extended Module: ";
 constexpr std::size_t idTextLength = 17;
-constexpr std::uint64_t moduleName = 0x11;
+constexpr std::uint64_t moduleName = idTextLength;  // 0x11
 constexpr std::size_t moduleNameLength = 20;
 constexpr std::uint64_t nameEnd = 0x25;  // a byte of endOfName
 constexpr std::uint8_t endOfName = 0x1A;
