@@ -85,7 +85,7 @@ Arranged arrange(const XmModule& module, ArrangeOptions options) {
     EXPECT_EQ(check.error, "");
     if (options.edition == nullptr) options.edition = &editionA;
     if (options.room == 0) options.room = 28837;
-    out.error = arrangeModule({bytes.data(), bytes.size()}, check.layout, options, out.arrangement);
+    out.error = refusalText(arrangeModule({bytes.data(), bytes.size()}, check.layout, options, out.arrangement));
     if (out.error.empty()) out.bytes = writeXmModule(out.arrangement.module);
     return out;
 }
