@@ -16,7 +16,8 @@ tracker's own playing of the module and the engine's of the arranged one:
   again: every tone note of a kept channel and every row with a drum, each
   matched at most once to a strike of its lane in the song source (a new
   value, or a drum byte) within 60 ms, so that a strike written out as
-  several counts once.
+  several counts once; and of the tone strikes heard, those the engine
+  plays in the pitch class the tracker plays them in.
 - onsets: the share of the tracker render's onsets that korvelplay's
   render of the arranged module has within 50 ms (recall), and the share
   of the arranged render's that the tracker's has (precision), found by
@@ -189,7 +190,10 @@ def walk_module(module, most_rows=1 << 20):
     and its cells. Ends at the order list's end or a jump back."""
     order, speed, bpm = module["order"], module["speed"] or 6, module["bpm"] or 125
     position, row, now, played = 0, 0, 0.0, []
-    loop_row, loop_count, seen, arrived = 0, 0, set(), False
+    # As FastTracker 2: a loop's start and count are kept across positions,
+    # and the row a loop jumps back to is where the next pattern starts,
+    # when the pattern then ends without a break.
+    loop_row, loop_count, next_start, seen, arrived = 0, 0, 0, set(), False
     while 0 <= position < len(order) and len(played) < most_rows:
         number = order[position]
         rows = module["patterns"][number] if number < len(module["patterns"]) else [[[0] * 5] * module["channels"]] * 64
@@ -197,8 +201,8 @@ def walk_module(module, most_rows=1 << 20):
             row = 0
         arrived = False
         if row >= len(rows):
-            position, row = position + 1, 0
-            if (position, 0) in seen:
+            position, row, next_start, arrived = position + 1, next_start, 0, True
+            if (position, row) in seen:
                 break
             continue
         if (position, row) in seen and loop_count == 0:  # played before, with no pattern loop under way
@@ -226,13 +230,13 @@ def walk_module(module, most_rows=1 << 20):
         seconds = speed * 2.5 / bpm
         played.append((now, seconds * (1 + repeat), cells))
         now += seconds * (1 + repeat)
-        if loop_to is not None:
-            row = loop_to
-        elif jump is not None or brk is not None:
-            target, row = jump if jump is not None else position + 1, brk or 0
-            if (target, row) in seen:
+        if jump is not None or brk is not None:
+            target, row, next_start = jump if jump is not None else position + 1, brk or 0, 0
+            if (target, row) in seen and loop_count == 0:
                 break
-            position, loop_row, arrived = target, 0, True
+            position, arrived = target, True
+        elif loop_to is not None:
+            row = next_start = loop_to
         else:
             row += 1
     return played
@@ -247,6 +251,8 @@ def sample_offset(sample):
         return 0.0, 0.0
     if sample["looped"] and sample["loop_length"] >= 2 and sample["loop_start"] + sample["loop_length"] <= len(frames):
         loop = frames[sample["loop_start"]:sample["loop_start"] + sample["loop_length"]]
+        if sample["looped"] == 2:  # ping-pong: forth and back
+            loop = np.concatenate([loop, loop[::-1]])
         frames = np.concatenate([frames[:sample["loop_start"] + sample["loop_length"]],
                                  np.tile(loop, 1 + 8192 // len(loop))])
     window = frames[:8192] - np.mean(frames[:8192])
@@ -261,6 +267,11 @@ def sample_offset(sample):
     low, high = max(2, int(rate / 4000)), min(n // 2, int(rate / 30) + 1)
     if high <= low:
         return 0.0, 0.0
+    # past the zero lag's own peak: from where the correlation first falls below a half
+    below = np.nonzero(correlation[low:high] < 0.5)[0]
+    if len(below) == 0:
+        return 0.0, 0.0
+    low += int(below[0])
     lags = correlation[low:high]
     best = float(lags.max())
     # the first peak nearly as strong as the best: the period, not a
@@ -363,16 +374,21 @@ def engine_profile(rows):
 
 
 def matched(reference, found, tolerance=0.06):
-    """How many of the reference times have a found time of their own
-    within the tolerance, each found time taken once (both in order)."""
-    count, j = 0, 0
-    for t in reference:
+    """The pairs of indices of reference times and the found times within
+    the tolerance of each, each found time taken once (both in order)."""
+    pairs, j = [], 0
+    for i, t in enumerate(reference):
         while j < len(found) and found[j] < t - tolerance:
             j += 1
         if j < len(found) and found[j] <= t + tolerance:
-            count += 1
+            pairs.append((i, j))
             j += 1
-    return count
+    return pairs
+
+
+def engine_pitch(value):
+    """The pitch the engine plays a note value at, in MIDI numbering."""
+    return 69 + 12 * np.log2(280000 / 11.0 / value / 440)
 
 
 def roles_of(report, role):
@@ -382,30 +398,38 @@ def roles_of(report, role):
 
 
 def strikes_heard(notes, rows, report):
-    """The tracker's strikes the engine strikes again, and the tracker's
-    strikes: a kept channel's tone notes, matched in their lane, and the
-    rows with a drum, matched to the rows with a drum byte."""
+    """The tracker's strikes the engine strikes again, the tracker's
+    strikes, and of the tone strikes heard those the engine plays in the
+    tracker's pitch class: a kept channel's tone notes, matched in their
+    lane, and the rows with a drum, matched to the rows with a drum byte."""
     tones, drums = roles_of(report, "tone"), roles_of(report, "drum")
     kept = re.search(r"channels: ([\d ]+) play the tones", report)
     lanes = {int(c) - 1: lane for lane, c in enumerate(kept.group(1).split())} if kept else {}
-    wanted = [[] for _ in range(9)]
+    wanted = [[] for _ in range(9)]  # (time, pitch) in each lane, the drum lane last
     for note in notes:
         sound = (note["instrument"], note["sample"])
         if sound in tones and note["channel"] in lanes:
-            wanted[lanes[note["channel"]]].append(note["time"])
-        elif sound in drums and (not wanted[8] or wanted[8][-1] != note["time"]):
-            wanted[8].append(note["time"])
-    struck = [[] for _ in range(9)]
+            wanted[lanes[note["channel"]]].append((note["time"], note["pitch"]))
+        elif sound in drums and (not wanted[8] or wanted[8][-1][0] != note["time"]):
+            wanted[8].append((note["time"], None))
+    struck = [[] for _ in range(9)]  # (time, value)
     before = [0] * 8
     for start, values, drum in rows:
         for lane, value in enumerate(values):
             if value and value != before[lane]:
-                struck[lane].append(start)
+                struck[lane].append((start, value))
         before = values
         if drum:
-            struck[8].append(start)
-    heard = sum(matched(sorted(w), s) for w, s in zip(wanted, struck))
-    return heard, sum(len(w) for w in wanted)
+            struck[8].append((start, drum))
+    heard = in_tune = tone_heard = 0
+    for lane, (want, got) in enumerate(zip(wanted, struck)):
+        want.sort()
+        pairs = matched([t for t, _ in want], [t for t, _ in got])
+        heard += len(pairs)
+        if lane < 8:
+            tone_heard += len(pairs)
+            in_tune += sum(round(engine_pitch(got[j][1]) - want[i][1]) % 12 == 0 for i, j in pairs)
+    return heard, sum(len(w) for w in wanted), in_tune, tone_heard
 
 
 def main():
@@ -443,14 +467,15 @@ def main():
         shift = best_shift(tracker_profile, engine_profile(rows))
         heard, found = onsets(read_wav(copy + ".wav")), onsets(read_wav(arranged_wav))
         onset_recall, onset_precision = recall(heard, found), recall(found, heard)
-        strikes, tracker_strikes = strikes_heard(notes, rows, text)
+        strikes, tracker_strikes, in_tune, tone_heard = strikes_heard(notes, rows, text)
         # The walk here reads fewer of a tracker's rules than the arranger's;
         # where its play time is not the report's, its strike times are not
         # a tracker's either.
         walked = walk[-1][0] + walk[-1][1] if walk else 0.0
         reported = re.search(r"play time: (\d+):(\d+\.\d+) as a tracker plays it", text)
         walk_agrees = reported is None or abs(walked - (int(reported.group(1)) * 60 + float(reported.group(2)))) < 0.5
-        heard_text = (f"{strikes}/{tracker_strikes} ({100.0 * strikes / max(tracker_strikes, 1):.0f}%)" if walk_agrees
+        heard_text = (f"{strikes}/{tracker_strikes} ({100.0 * strikes / max(tracker_strikes, 1):.0f}%), "
+                      f"in the tracker's pitch class {in_tune}/{tone_heard}" if walk_agrees
                       else f"? (the walk plays {walked:.1f} s)")
         intervals = re.search(r"([\d,]+) of ([\d,]+) melodic intervals changed", text)
         data = re.search(r"song data: ([\d,]+) bytes", text)
