@@ -6,9 +6,10 @@ tracker's own playing of the module and the engine's of the arranged one:
   matches the arranged song's pitch classes to the tracker's; 0 keeps the
   key. Both sides come from the notes, each weighed by how long it sounds:
   the tracker's from the tone notes (as the report classes their sounds)
-  of the module walked as a tracker plays it, each note at the pitch its
-  sample sounds at (its rate from the note, relative note
-  and fine-tune, and the sample's own fundamental, found in its frames);
+  of samples with a clear fundamental, the module walked as a tracker
+  plays it, each note at the pitch its sample sounds at (its rate from
+  the note, relative note and fine-tune, and the sample's own fundamental,
+  found in its frames);
   the engine's from the values of the song source xm2korvel writes of the
   arranged module, at the pitch the engine plays each value. Audio would
   not do for the engine: its narrow pulses are rich in third harmonics.
@@ -16,8 +17,9 @@ tracker's own playing of the module and the engine's of the arranged one:
   again: every tone note of a kept channel and every row with a drum, each
   matched at most once to a strike of its lane in the song source (a new
   value, or a drum byte) within 60 ms, so that a strike written out as
-  several counts once; and of the tone strikes heard, those the engine
-  plays in the pitch class the tracker plays them in.
+  several counts once; and of the tone strikes heard whose sample has a
+  clear fundamental (an autocorrelation of 0.8), those the engine plays in
+  the pitch class the tracker plays them in.
 - onsets: the share of the tracker render's onsets that korvelplay's
   render of the arranged module has within 50 ms (recall), and the share
   of the arranged render's that the tracker's has (precision), found by
@@ -40,6 +42,7 @@ import wave
 import numpy as np
 
 RATE = 22050
+CLEAR = 0.8  # how periodic a sample's frames must be for its fundamental to count
 
 
 def tool(name):
@@ -409,7 +412,8 @@ def strikes_heard(notes, rows, report):
     for note in notes:
         sound = (note["instrument"], note["sample"])
         if sound in tones and note["channel"] in lanes:
-            wanted[lanes[note["channel"]]].append((note["time"], note["pitch"]))
+            # the pitch only where the sample's fundamental is clear
+            wanted[lanes[note["channel"]]].append((note["time"], note["pitch"] if note["periodic"] >= CLEAR else None))
         elif sound in drums and (not wanted[8] or wanted[8][-1][0] != note["time"]):
             wanted[8].append((note["time"], None))
     struck = [[] for _ in range(9)]  # (time, value)
@@ -423,12 +427,13 @@ def strikes_heard(notes, rows, report):
             struck[8].append((start, drum))
     heard = in_tune = tone_heard = 0
     for lane, (want, got) in enumerate(zip(wanted, struck)):
-        want.sort()
+        want.sort(key=lambda w: w[0])
         pairs = matched([t for t, _ in want], [t for t, _ in got])
         heard += len(pairs)
         if lane < 8:
-            tone_heard += len(pairs)
-            in_tune += sum(round(engine_pitch(got[j][1]) - want[i][1]) % 12 == 0 for i, j in pairs)
+            pitched = [(i, j) for i, j in pairs if want[i][1] is not None]
+            tone_heard += len(pitched)
+            in_tune += sum(round(engine_pitch(got[j][1]) - want[i][1]) % 12 == 0 for i, j in pitched)
     return heard, sum(len(w) for w in wanted), in_tune, tone_heard
 
 
@@ -463,7 +468,7 @@ def main():
         notes = tracker_notes(original, walk)
         tones = roles_of(text, "tone")
         tracker_profile = pitch_classes((n["pitch"], n["seconds"]) for n in notes
-                                        if (n["instrument"], n["sample"]) in tones and n["periodic"] >= 0.3)
+                                        if (n["instrument"], n["sample"]) in tones and n["periodic"] >= CLEAR)
         shift = best_shift(tracker_profile, engine_profile(rows))
         heard, found = onsets(read_wav(copy + ".wav")), onsets(read_wav(arranged_wav))
         onset_recall, onset_precision = recall(heard, found), recall(found, heard)
