@@ -19,7 +19,8 @@ tracker's own playing of the module and the engine's of the arranged one:
   value, or a drum byte) within 60 ms, so that a strike written out as
   several counts once; and of the tone strikes heard whose sample has a
   clear fundamental (an autocorrelation of 0.8), those the engine plays in
-  the pitch class the tracker plays them in.
+  the pitch class the tracker plays them in (within half a semitone, and
+  half the step to the next value where the engine's periods are coarser).
 - onsets: the share of the tracker render's onsets that korvelplay's
   render of the arranged module has within 50 ms (recall), and the share
   of the arranged render's that the tracker's has (precision), found by
@@ -394,6 +395,14 @@ def engine_pitch(value):
     return 69 + 12 * np.log2(280000 / 11.0 / value / 440)
 
 
+def in_pitch_class(value, pitch):
+    """Whether the engine's value plays the pitch's class: within half a
+    semitone of it, or of half the step to the next value where the
+    engine's periods are that coarse."""
+    off = (engine_pitch(value) - pitch + 6) % 12 - 6
+    return abs(off) <= 0.5 + 6 * np.log2((value + 1) / value)
+
+
 def roles_of(report, role):
     """The sounds, (instrument, sample) from 1, that the report gives a role."""
     return {(int(i), int(s)) for i, s, r in
@@ -433,7 +442,7 @@ def strikes_heard(notes, rows, report):
         if lane < 8:
             pitched = [(i, j) for i, j in pairs if want[i][1] is not None]
             tone_heard += len(pitched)
-            in_tune += sum(round(engine_pitch(got[j][1]) - want[i][1]) % 12 == 0 for i, j in pitched)
+            in_tune += sum(in_pitch_class(got[j][1], want[i][1]) for i, j in pitched)
     return heard, sum(len(w) for w in wanted), in_tune, tone_heard
 
 

@@ -138,13 +138,16 @@ TEST_F(Korvelarrange, TheKeyAndTheOnsetsAgainstATrackersRender) {
     ASSERT_EQ(measured.status, 0) << measured.err;
     std::smatch found;
     const std::regex figures(
-        R"(key ([-+]\d+), intervals changed (\d+)/\d+, strikes heard (\d+)/(\d+) .* recall ([\d.]+) )");
+        R"(key ([-+]\d+), intervals changed (\d+)/\d+, strikes heard (\d+)/(\d+) .* pitch class (\d+)/(\d+), .* recall ([\d.]+) )");
     ASSERT_TRUE(std::regex_search(measured.out, found, figures)) << measured.out;
-    // The key of the engine's notes against the tracker's.
+    // The key of the engine's notes against the tracker's, and each tone
+    // strike heard in the pitch class its sample's loop sounds in a tracker.
     EXPECT_EQ(found[1].str(), "+0") << measured.out;
     EXPECT_EQ(found[2].str(), "0") << measured.out;
     EXPECT_GE(std::stod(found[3].str()), 0.85 * std::stod(found[4].str())) << measured.out;
-    EXPECT_GE(std::stod(found[5].str()), 0.8) << measured.out;
+    EXPECT_NE(found[6].str(), "0") << measured.out;
+    EXPECT_EQ(found[5].str(), found[6].str()) << measured.out;
+    EXPECT_GE(std::stod(found[7].str()), 0.8) << measured.out;
 }
 
 // Each refusal is one line, and the file that was at the output's name
