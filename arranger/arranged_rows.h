@@ -18,13 +18,15 @@ constexpr std::uint8_t keyOff = xm::keyOff;
 
 // What a cell does to its channel's tone within the row: an arpeggio
 // (0xy), a retrigger every x ticks (E9x, Rxy) or a note delayed x ticks
-// (EDx); or, where the next row strikes the tone's value again, a rest at
-// the row's end for that strike to be heard.
-enum class OrnamentKind : std::uint8_t { None, Arpeggio, Retrigger, Delay, RestAfter };
+// (EDx).
+enum class OrnamentKind : std::uint8_t { None, Arpeggio, Retrigger, Delay };
 
 struct Ornament {
     OrnamentKind kind = OrnamentKind::None;
     std::uint8_t param = 0;  // the arpeggio's xy; the ticks of the others
+    // The next row strikes the tone's value again: a rest at the row's end,
+    // after any ornament, for that strike to be heard.
+    bool restAfter = false;
 };
 
 // A row of the song as a tracker plays it, remade: the eight tone lanes,

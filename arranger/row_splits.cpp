@@ -70,15 +70,8 @@ std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, s
     for (std::size_t lane = 0; lane < toneChannels; ++lane) {
         const Ornament ornament = row.ornaments[lane];
         const XmCell base = after[lane];
-        if (ornament.kind == OrnamentKind::None || base.note == 0 || base.note == keyOff) continue;
+        if ((ornament.kind == OrnamentKind::None && !ornament.restAfter) || base.note == 0 || base.note == keyOff) continue;
         int wrote = 0;
-        if (ornament.kind == OrnamentKind::RestAfter) {
-            if (count >= 2 && subs[static_cast<std::size_t>(count - 1)].lanes[lane].note == 0) {
-                subs[static_cast<std::size_t>(count - 1)].lanes[lane] = keyOffCell();
-                ++written[WrittenRests];
-            }
-            continue;
-        }
         if (ornament.kind == OrnamentKind::Delay) {
             const int at = std::min(count - 1, ornament.param / ticks);
             if (at > 0 && isNote(row.lanes[lane].note)) {
@@ -90,10 +83,14 @@ std::array<XmCell, toneChannels> writeOrnaments(const FlatRow& row, int ticks, s
             bool offBase = false;
             wrote = writeArpeggio(ornament.param, base, ticks, lane, subs, playable, offBase);
             if (offBase) restore[lane] = base;
-        } else {
+        } else if (ornament.kind == OrnamentKind::Retrigger) {
             wrote = writeRetrigger(ornament.param, base, ticks, lane, subs);
         }
         written[WrittenOrnaments] += wrote > 0;
+        if (ornament.restAfter && count >= 2 && subs[static_cast<std::size_t>(count - 1)].lanes[lane].note == 0) {
+            subs[static_cast<std::size_t>(count - 1)].lanes[lane] = keyOffCell();
+            ++written[WrittenRests];
+        }
     }
     return restore;
 }
@@ -213,11 +210,11 @@ OrnamentCounts ornamentsOf(const std::vector<FlatRow>& rows, const TrackerWalk& 
     for (const FlatRow& row : rows) {
         const std::array<XmCell, toneChannels> after = heldAfter(row);
         for (std::size_t lane = 0; lane < toneChannels; ++lane) {
-            const OrnamentKind kind = row.ornaments[lane].kind;
-            if (kind == OrnamentKind::None || after[lane].note == 0) continue;
-            ++counts.ofPattern[walk.rows[row.walkRow].pattern];
-            if (kind == OrnamentKind::RestAfter) ++counts.restsOfPattern[walk.rows[row.walkRow].pattern];
-            ++(kind == OrnamentKind::RestAfter ? counts.repeats : counts.ornaments);
+            const Ornament& ornament = row.ornaments[lane];
+            if (after[lane].note == 0) continue;
+            const int pattern = walk.rows[row.walkRow].pattern;
+            if (ornament.kind != OrnamentKind::None) ++counts.ofPattern[pattern], ++counts.ornaments;
+            if (ornament.restAfter) ++counts.ofPattern[pattern], ++counts.restsOfPattern[pattern], ++counts.repeats;
         }
     }
     return counts;
@@ -273,8 +270,7 @@ void restBeforeRepeats(std::vector<FlatRow>& rows, Arrangement& result) {
             XmCell& before = rows[r - 1].lanes[lane];
             if (rows[r].startsPosition || rows[r].strike[lane] < 0 || rows[r].held[lane].note != note.note) continue;
             if (before.note != 0) {
-                if (rows[r - 1].ornaments[lane].kind == OrnamentKind::None)
-                    rows[r - 1].ornaments[lane] = {OrnamentKind::RestAfter, 0};
+                rows[r - 1].ornaments[lane].restAfter = true;
                 continue;
             }
             before = keyOffCell();
