@@ -31,9 +31,11 @@
 #include <utility>
 #include <vector>
 
+#include "arrangement_refusal.h"
 #include "edition_profile.h"
 #include "module_check.h"
 #include "sample_character.h"
+#include "song_data_bytes.h"
 #include "xm_module_writer.h"
 
 struct ArrangeOptions {
@@ -149,11 +151,6 @@ constexpr int drumLane = 8;   // from 0
 constexpr int tempoLane = 9;  // from 0
 constexpr int largestChannelCount = 128;
 
-// Gives "" and the arrangement, or what stops it: the text of an error,
-// its number in the statement's place.
-std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, const ArrangeOptions& options,
-                          Arrangement& result);
-
-// The song data's bytes of a module as the converter writes it: the order
-// list, and each pattern's tempo word, rows and end marker.
-long songDataBytes(const XmModule& module);
+// Gives the arrangement, or what stops it.
+ArrangeRefusal arrangeModule(const ModuleImage& image, const ModuleLayout& layout, const ArrangeOptions& options,
+                             Arrangement& result);

@@ -5,6 +5,16 @@ set(arrangement_sources
   module_instruments.cpp
   sample_character.cpp
   melodic_lines.cpp
+  arrangement_refusal.cpp
+  pattern_cells.cpp
+  sound_roles.cpp
+  tone_channels.cpp
+  played_rows.cpp
+  octave_moves.cpp
+  pattern_cuts.cpp
+  row_splits.cpp
+  song_assembly.cpp
+  song_data_bytes.cpp
   arrangement.cpp
   engine_check.cpp
   arrangement_report.cpp

@@ -240,8 +240,8 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
     const ArrangingRun arranged = arrangeModuleBytes({bytes.data(), bytes.size()}, options, displayName(streamName(input, false)),
                                                      displayName(streamName(output, true)));
     if (arranged.outOfMemory) return fail(errors, 1, "%s", arrangerMessage::outOfMemory);
-    if (!arranged.refusal.empty())
-        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), arranged.refusal.c_str());
+    if (arranged.refusal)
+        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), refusalText(arranged.refusal).c_str());
     std::fputs(arranged.report.c_str(), context.console);
     return writeArranged(context, output, shownOutput, arranged.module, errors);
 }

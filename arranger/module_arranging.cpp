@@ -21,13 +21,14 @@ ArrangingRun arrangeModuleBytes(const ModuleImage& image, ArrangeOptions options
     if (!check.error.empty()) {
         ConversionMessage message{};
         message.line = check.error;
-        run.refusal = statementOf(message);
+        run.refusal.kind = RefusalKind::ModuleCheck;
+        run.refusal.statement = statementOf(message);
         return run;
     }
     options.room = 65536 - tapeOrigin - static_cast<long>(playerImage(*options.edition).size);
     Arrangement arrangement;
     run.refusal = arrangeModule(image, check.layout, options, arrangement);
-    if (!run.refusal.empty()) return run;
+    if (run.refusal) return run;
     run.module = writeXmModule(arrangement.module);
 
     ReportContext context{inputName, outputName, options.edition, check.layout.header.channelCount >= toneChannels, {}, {}};

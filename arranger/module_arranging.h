@@ -10,7 +10,7 @@
 #include "arrangement.h"
 
 struct ArrangingRun {
-    std::string refusal;                // what stops it, to follow "NAME: "; empty when arranged
+    ArrangeRefusal refusal;             // what stops it, none when arranged
     std::vector<std::uint8_t> module;   // the arranged module, XM 1.04
     std::string report;                 // as korvelarrange prints it
     bool outOfMemory = false;           // no memory for the report

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # music_measure.py on every module of the corpus that korvelarrange takes,
-# one line each. KORVEL_BIN names the folder of korvelarrange and
-# korvelplay (default: the default build's).
+# one line each. KORVEL_BIN names the folder of korvelarrange, korvelplay,
+# xm2korvel-a and xm2korvel-b (default: the default build's).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 corpus="${1:-$here/../../shared/xm-corpus}"
@@ -10,6 +10,8 @@ if [ -z "${KORVEL_BIN:-}" ]; then
     KORVEL_BIN="$(mktemp -d)"
     trap 'rm -rf "$KORVEL_BIN"' EXIT
     ln -s "$here/../build/default/arranger/korvelarrange" "$here/../build/default/preview/korvelplay" "$KORVEL_BIN/"
+    ln -s "$here/../build/default/edition-a/xm2korvel" "$KORVEL_BIN/xm2korvel-a"
+    ln -s "$here/../build/default/edition-b/xm2korvel" "$KORVEL_BIN/xm2korvel-b"
 fi
 export KORVEL_BIN
 for module in "$corpus"/*.xm; do

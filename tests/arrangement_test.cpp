@@ -85,7 +85,7 @@ Arranged arrange(const XmModule& module, ArrangeOptions options) {
     EXPECT_EQ(check.error, "");
     if (options.edition == nullptr) options.edition = &editionA;
     if (options.room == 0) options.room = 28837;
-    out.error = arrangeModule({bytes.data(), bytes.size()}, check.layout, options, out.arrangement);
+    out.error = refusalText(arrangeModule({bytes.data(), bytes.size()}, check.layout, options, out.arrangement));
     if (out.error.empty()) out.bytes = writeXmModule(out.arrangement.module);
     return out;
 }
@@ -268,6 +268,17 @@ TEST(Arrangement, OrnamentsAreWrittenOutInSplitRows) {
     EXPECT_EQ(arrange(moduleOf(8, 4, {{0, 0, {49, 1}}, {1, 0, {49, 1}}}, {instrumentOf(squareLoop())}), off)
                   .arrangement.repeatsHeld,
               1);
+
+    // After an ornament too: ED2 delays the note to the row's second third,
+    // and the last third rests before the strike again.
+    const Arranged delayed = arrange(
+        moduleOf(8, 4, {{0, 0, {49, 1, 0, 0x0E, 0xD2}}, {1, 0, {49, 1}}}, {instrumentOf(squareLoop())}), {});
+    ASSERT_EQ(delayed.error, "");
+    EXPECT_EQ(delayed.arrangement.ornamentsWritten, 1);
+    EXPECT_EQ(delayed.arrangement.repeatsSplit, 1);
+    EXPECT_EQ(delayed.arrangement.repeatsHeld, 0);
+    const int rested[] = {0, 49, xm::keyOff, 49};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(cellAt(delayed.arrangement.module, 0, r, 0).note, rested[r]) << r;
 }
 
 // --tone and --drum decide over the sound; a note without an instrument

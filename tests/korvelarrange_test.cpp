@@ -131,20 +131,23 @@ TEST_F(Korvelarrange, TheKeyAndTheOnsetsAgainstATrackersRender) {
     fs::create_directories(dir.file("bin"));
     fs::create_symlink(KORVELARRANGE_PATH, dir.file("bin/korvelarrange"));
     fs::create_symlink(KORVELPLAY_PATH, dir.file("bin/korvelplay"));
+    fs::create_symlink(XM2KORVEL_A_PATH, dir.file("bin/xm2korvel-a"));
     const ProcessResult measured =
         runProcess("/usr/bin/env", {"KORVEL_BIN=" + dir.file("bin"), python3, KORVEL_MUSIC_MEASURE, "tune.xm", "a"},
                    dir.path.string());
     ASSERT_EQ(measured.status, 0) << measured.err;
     std::smatch found;
     const std::regex figures(
-        R"(key ([-+]\d+) \(in a tracker ([-+]\d+)\), intervals changed (\d+)/\d+, .* recall ([\d.]+) )");
+        R"(key ([-+]\d+), intervals changed (\d+)/\d+, strikes heard (\d+)/(\d+) .* pitch class (\d+)/(\d+), .* recall ([\d.]+) )");
     ASSERT_TRUE(std::regex_search(measured.out, found, figures)) << measured.out;
-    // The key of the arranged module in a tracker; the engine's render,
-    // whose pulses are rich in fifths and whose shortest periods are up to
-    // half a semitone off, the measure does not read reliably.
-    EXPECT_EQ(found[2].str(), "+0") << measured.out;
-    EXPECT_EQ(found[3].str(), "0") << measured.out;
-    EXPECT_GE(std::stod(found[4].str()), 0.8) << measured.out;
+    // The key of the engine's notes against the tracker's, and each tone
+    // strike heard in the pitch class its sample's loop sounds in a tracker.
+    EXPECT_EQ(found[1].str(), "+0") << measured.out;
+    EXPECT_EQ(found[2].str(), "0") << measured.out;
+    EXPECT_GE(std::stod(found[3].str()), 0.85 * std::stod(found[4].str())) << measured.out;
+    EXPECT_NE(found[6].str(), "0") << measured.out;
+    EXPECT_EQ(found[5].str(), found[6].str()) << measured.out;
+    EXPECT_GE(std::stod(found[7].str()), 0.8) << measured.out;
 }
 
 // Each refusal is one line, and the file that was at the output's name

@@ -242,11 +242,11 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_arrange(const std::uint8_t* bytes, std::
         options.edition = edition == 'b' ? &editionB : &editionA;
         const std::string shownName = shownText(name, 200);
         ArrangingRun run = arrangeModuleBytes({bytes, size}, options, shownName, shownText(output, 200));
-        if (!run.refusal.empty() || run.outOfMemory) {
+        if (run.refusal || run.outOfMemory) {
             arranged.error = captured([&](std::FILE* out) {
                 std::fputs("korvelarrange: error: ", out);
                 if (run.outOfMemory) std::fputs(arrangerMessage::outOfMemory, out);
-                else std::fprintf(out, arrangerMessage::moduleRefused, shownName.c_str(), run.refusal.c_str());
+                else std::fprintf(out, arrangerMessage::moduleRefused, shownName.c_str(), refusalText(run.refusal).c_str());
                 std::fputs("\n", out);
             });
             return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ArrangeOptions options;
         options.edition = edition;
         const ArrangingRun run = arrangeModuleBytes({data, size}, options, "in.xm", "out.xm");
-        require(run.refusal.empty() != run.module.empty(), "a refusal or a module");
+        require(!run.refusal != run.module.empty(), "a refusal or a module");
         if (run.module.empty()) continue;
         require(!run.report.empty(), "an arrangement reports what it did");
         const EngineCheck check = checkWithEngine({run.module.data(), run.module.size()}, *edition);
