@@ -44,6 +44,11 @@ for steps in 764 1527; do
     /usr/bin/python3 cell_player_measure.py tick "$out/every_row_$steps.edges" "$out/every_row_$steps.sched"
 done
 run drums "$(for d in 0 1 2 3 4 5 6 7; do echo "1527 24 0 37 0 100 0 0 0 $d"; echo "1527 24 0 37 0 100 0 0 0 -1"; done)" 3.2 ""
+# 255 alone: its rise moves a cell a period against the control pair, so 12 s
+# pass every place; and held through drums' gaps, which set it again in a
+# phase that moves from row to row (rows of 101 steps).
+run alone255 "60000 0 255 0 0 0 0 0 0 -1" 12 ""
+run held255 "$(for r in $(seq 60); do echo "101 0 255 0 0 0 0 0 0 3"; echo "101 0 255 0 0 0 0 0 0 -1"; done)" 10 ""
 run key "$(echo "16000 24 37 16 100 0 0 0 0 -1")" 8 "" 1000000 175000
 run key_gap "$(for r in 1 2 3 4 5 6; do echo "764 24 37 16 100 0 0 0 0 -1"; echo "764 24 37 17 100 0 0 0 0 3"; done)" 8 "" 2500123 175000
 exit $status

@@ -72,8 +72,34 @@ CTL_EVEN = [("k", "", [("xor a", 4), ("in a,(#fe)", 11), ("cpl", 4), ("and #1f",
             ("r", "f", [("dec l", 4), ("ld (hl),9", 10)]), ("s", "e", [("sub 9", 7)]), ("t", "rs", [("ld h,a", 4)]),
             ("u", "r", [("ld l,#c0", 7)])]
 
+# The writing cell also clears bit LEAD_CLEARED of the lead in B' until the
+# next record is loaded: the even cell right after a write then tests a
+# lead of 4 as 0. That lets 255 have a lead of 4 (it outlasts the control
+# pair's 4 cells between two tests), though a period written at distance 3
+# reads as due again 2 cells on (3 + 255 - 2 wraps to 0); no other value
+# can be due again so soon (v - 2 is past its lead from 179 up, and up to
+# 178 the lead, 80, keeps the bit clear).
+LEAD_CLEARED = 2
+
+
+# The period's rise and fall: A keeps the fall's place, so the prototype's
+# second ld a,l is not needed; it pays for half the clearing.
+WRITE_PERIOD = [("exx", 4), ("inc (hl)", 11), ("ld a,l", 4), ("add a,d", 4), ("ld l,a", 4), ("dec (hl)", 11),
+                ("add a,e", 4), ("ld l,a", 4), ("exx", 4)]
+
+
+def writes_clearing():
+    # The writing cell's blocks with the clearing at each place between its
+    # exx and exx: bodies() keeps the one whose OUTs fall nearest.
+    for at in range(1, len(WRITE_PERIOD)):
+        body = WRITE_PERIOD[:at] + [("res %d,b" % LEAD_CLEARED, 8)] + WRITE_PERIOD[at:]
+        yield [(n, a, body) if n == "w" else (n, a, b) for n, a, b in cm.WRITE]
+
+
+WRITES_CLEARING = list(writes_clearing())
+
 # (name, blocks, T-states, page offset of S, body offset)
-KINDS = (("move", cm.MOVE, 138, 0, 0x00), ("even", cm.EVEN, 137, 0, 0x40), ("write", cm.WRITE, 138, 0, 0x80),
+KINDS = (("move", cm.MOVE, 138, 0, 0x00), ("even", cm.EVEN, 137, 0, 0x40), ("write", WRITES_CLEARING, 138, 0, 0x80),
          ("control odd", CTL_ODD, 138, 0, 0xC0), ("control even", CTL_EVEN, 137, 9, 0x40))
 BODY_ROOM = {0x00: 64, 0x40: 64, 0x80: 64, 0xC0: 48}
 
@@ -136,6 +162,8 @@ def tstates(line):
         return 23 if idx else 15 if a[-1] == "(hl)" else 8
     if op == "bit":
         return 20 if idx else 12 if a[1] == "(hl)" else 8
+    if op in ("res", "set"):
+        return 23 if idx else 15 if a[1] == "(hl)" else 8
     if op == "ld":
         d, s = a
         if d in ("i", "r") or s in ("i", "r"):
@@ -257,11 +285,12 @@ def gap_pieces():
     p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
-    # The gap's lead, gap_lead_of: the record's, or 256 - v if less.
-    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "xor a", "sub e", "cp b", "jp nc,nw_lead", "ld b,a", "nw_lead:",
-                        "ld a,e", "sub c", "ld c,iyl"]))
+    # The gap's lead, gap_lead_of: the record's, or GAP_LEAD_TOP - v if less.
+    # A distance that passes 255 ends the writing (its carry).
+    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "ld a,%d" % (GAP_LEAD_TOP - 256), "sub e", "cp b", "jp nc,nw_lead",
+                        "ld b,a", "nw_lead:", "ld a,e", "sub c", "ld c,iyl"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
-                               "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
+                               "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nc,nw_pre"]))
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
     p.append(("silent", ["nw_zero:", "ld (ix+3),0"]))
     p.append(("next change", ["ch_next:", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
@@ -303,7 +332,7 @@ PIECE_NOTES = {
     "note": "out: the record's low and high cells, lead and count of periods; D = high cells, C = the phase",
     "ahead": "out: A = the next rise's distance from X, B = the gap's lead, C = X; 4 T less where the "
              "record's lead is the gap's",
-    "ahead period": "a period written while its rise is within the lead",
+    "ahead period": "a period written while its rise is within the lead; its carry ends it, 14 T sooner",
     "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
            "drum's pairs",
     "wait loop": "14 T a count in E",
@@ -355,11 +384,15 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
             before += c["note"]
             before += c["high"] if phase < h else c["low"] - (10 if phase > h else 0)
             q = new - phase
-            ahead = 0
+            ahead, test = 0, 14  # the last test of the distance, unless its carry ends the writing
             while q < lead:
                 ahead += 1
                 q += new
-            before += c["ahead"] - (0 if 256 - new < lead_of(new) else 4) + ahead * c["ahead period"] + 14 + c["ahead end"]
+                if q > 255:
+                    test = 0
+                    break
+            before += (c["ahead"] - (0 if GAP_LEAD_TOP - new < lead_of(new) else 4) + ahead * c["ahead period"] + test
+                       + c["ahead end"])
         else:
             before += c["silent"]
         before += c["next change"]
@@ -374,15 +407,22 @@ def lead_of(v):
     # The loop's lead: at most LEAD_MOST, and a period written at its end
     # stays within the 8-bit distance the even cell tests when it next
     # tests the channel, 2 cells on or more: d + v - 2 < 256 for d < lead.
-    # 258 - v lets 253 and 254 alone outlast the control pair's 4 cells.
+    # 258 - v lets 253 and 254 alone outlast the control pair's 4 cells;
+    # 255's 4 relies on the writing cell's cleared bit (WRITE).
+    if v == 255:
+        return 4
     return max(0, min(LEAD_MOST, 258 - v))
 
 
+# The gap writes ahead from its last cell X, and the even cell there tests
+# the distance from X + 2: a period written at q is next tested at q + v - 2,
+# which must not pass 255 into the record's lead.
+GAP_LEAD_TOP = 258
+
+
 def gap_lead_of(v):
-    # The gap's lead, at most 256 - v (2 less than the loop's from 178 up):
-    # the gap writes ahead from its last cell, whose even cell tests 1 cell
-    # on, and its 8-bit sum of a distance and v must not carry.
-    return min(lead_of(v), 256 - v)
+    # The gap's lead: the loop's, but at most GAP_LEAD_TOP - v (255: 3).
+    return min(lead_of(v), GAP_LEAD_TOP - v)
 
 
 def undo_of(v):
@@ -410,7 +450,9 @@ def bodies():
     found = {}
     for kind, blocks, length, page, offset in KINDS:
         for s in range(9):
-            got = cm.body_for(blocks, length, s, CENTRE)
+            tried = [cm.body_for(b, length, s, CENTRE) for b in (blocks if kind == "write" else [blocks])]
+            tried = [t for t in tried if t is not None]
+            got = min(tried, key=lambda t: cm.MISSES.index(t[1])) if tried else None
             if got is None:
                 sys.exit("no placement for %s, S = %d" % (kind, s))
             found[(BASE + page + s, offset)] = (kind, s, got)
@@ -446,7 +488,8 @@ def main():
     w("; Generated by cell_player_gen.py: the cell player. A pulse's OUTs start\n")
     w("; %d - 6 S and %d + 6 S T-states into its cell.\n" % (CENTRE, CENTRE))
     for name, value in (("BASE", BASE), ("LEV", LEV), ("REC", REC), ("LEADS", LEADS), ("UNDOS", UNDOS),
-                        ("PADS", PADS), ("CENTRE", CENTRE)):
+                        ("PADS", PADS), ("CENTRE", CENTRE), ("GAP_LEAD_TOP", GAP_LEAD_TOP),
+                        ("LEAD_CLEARED", LEAD_CLEARED)):
         w("%s\tequ #%02x\n" % (name, value))
     c = costs()
     for name, value in sorted(c.items()):

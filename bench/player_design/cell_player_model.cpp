@@ -57,10 +57,13 @@ struct Model {
     unsigned drumOn[2]{}, drumOff[2]{};
     long tDrumEnd = 0, tAfterDrum = 0, tJump = 0, tResume = 0;
     unsigned leads = 0, undos = 0;
+    unsigned gapLeadTop = 0;   // the gap writes ahead to at most this less the value
+    unsigned leadCleared = 0;  // the lead's bits a write clears until the next record is loaded
 
     std::array<std::uint8_t, 256> ring{};
     std::array<Record, 8> records{};
     std::size_t current = 0;
+    unsigned lead = 0;  // B': the current record's lead, less leadCleared after a write
     unsigned pointer = 0;  // the tape's next row
     long rounds = 0;       // the control pairs the row counts
     std::vector<Edge> edges;
@@ -135,7 +138,8 @@ long gap(Model& m, long q, int& s) {
             --m.ring[(x + r.high - phase) & 255u];
         }
         unsigned ahead = value - phase;
-        for (; ahead < std::min(r.lead, 256u - value); ahead += value) {  // the gap's lead
+        const unsigned gapLead = std::min(r.lead, m.gapLeadTop - value);
+        for (; ahead < gapLead; ahead += value) {  // past 255 its carry ends it
             ++m.ring[(x + ahead) & 255u];
             --m.ring[(x + ahead + r.high) & 255u];
         }
@@ -148,6 +152,7 @@ long gap(Model& m, long q, int& s) {
     m.rounds = static_cast<long>(m.word(p));
     p += 2;
     m.pointer = flags & 64u ? m.word(p) : p;
+    m.lead = m.records[m.current].lead;
     s += static_cast<std::int8_t>(m.ring[x]);
     m.ring[x] = 0;
     // The drum's burst ends just before the gap does.
@@ -183,7 +188,7 @@ void play(Model& m, long cells) {
                 odd = ControlOdd;
             } else {
                 const Record& r = m.records[m.current];
-                odd = ((r.rise - static_cast<unsigned>(k) - 2) & 255u) < r.lead ? Write : Move;
+                odd = ((r.rise - static_cast<unsigned>(k) - 2) & 255u) < m.lead ? Write : Move;
             }
             s = after;
         } else {
@@ -193,10 +198,14 @@ void play(Model& m, long cells) {
                 ++m.ring[r.rise];
                 --m.ring[(r.rise + r.high) & 255u];
                 r.rise = (r.rise + r.high + r.low) & 255u;
+                m.lead &= ~m.leadCleared;
             }
             s += static_cast<std::int8_t>(m.ring[next]);
             m.ring[next] = 0;
-            if (odd == Move) m.current = m.records[m.current].next;
+            if (odd == Move) {
+                m.current = m.records[m.current].next;
+                m.lead = m.records[m.current].lead;
+            }
             if (odd == ControlOdd && --m.rounds == 0) {
                 k += 1;
                 k += gap(m, k, s);
@@ -251,6 +260,8 @@ int main(int argc, char** argv) {
     m.tResume = need("T_RESUME");
     m.leads = static_cast<unsigned>(need("leads"));
     m.undos = static_cast<unsigned>(need("undos"));
+    m.gapLeadTop = static_cast<unsigned>(need("GAP_LEAD_TOP"));
+    m.leadCleared = 1u << need("LEAD_CLEARED");
     const unsigned recInit = static_cast<unsigned>(need("rec_init"));
     for (std::size_t c = 0; c < 8; ++c) {
         const unsigned at = recInit + 16 * static_cast<unsigned>(c);
