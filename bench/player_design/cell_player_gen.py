@@ -212,7 +212,7 @@ def pad_lines(t, seven="ld a,0", six="inc hl"):
     return None
 
 
-PAD_BASE = 12
+PAD_BASE = 8  # the wait's pads take 8 to 21 T (9: ld r,a, which changes only R)
 PAD_COUNT = 14
 DELAY_LOOP = 14
 DRUM_PULSE = 26  # T-states a drum's pulse lasts: about the level of two channels
@@ -236,12 +236,13 @@ def gap_pieces():
     # A row, read through SP, a word at a time: its gap in cells G and the
     # next row's control pair's place (cells from this row's start, less 2,
     # mod 256); the consuming chain's entry; its flags (bit 7: the sounding
-    # channels follow, a bit each, in a word; bit 6: the row ends in the
-    # address of the next) and the count of channels it sets; two words for
-    # each: (record, value), (phase, 0); then, read where they are used, the
-    # wait's count of 14 T and the drum's pairs of cells, the wait's pad,
-    # the drum's steps when it has a drum, the rounds the next row's control
-    # pair counts, and the next row's address (bit 6).
+    # channels follow, a bit each, in a word; bits 6 to 4: how the row goes
+    # on, NEXT_FLAGS) and the count of channels it sets; 3 bytes for each:
+    # record, phase and value (the value popped into A with the phase); then,
+    # read where they are used, the wait's count of 14 T and the drum's
+    # pairs of cells, the wait's pad, the drum's steps when it has a drum,
+    # the rounds the next row's control pair counts, and the next row's
+    # address (a jump; a call's with the address to return to).
     p.append(("row", [
         "pop hl", "ld a,l", "ld iyh,a", "add a,e", "ld iyl,a", "ld a,h", "ld (gm),a",
         "ld h,LEV", "ld l,e", "dec l", "dec l", "ld a,(hl)", "sub 9", "ld (hl),a",
@@ -265,8 +266,8 @@ def gap_pieces():
     # them, a round on).
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,e", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
                           "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
-    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gv),a", "pop hl", "ld a,l",
-                         "ld (gph),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
+    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gph),a", "dec sp", "pop af",
+                         "ld (gv),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "sub iyl", "ld c,a", "ld a,iyh", "add a,c", "sbc a,a", "cpl",
         "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
@@ -307,13 +308,32 @@ def gap_pieces():
     p.append(("drum end", ["jp dr_done"]))
     p.append(("no drum", ["dr_none:"]))
     p.append(("after drum", ["dr_done:", "pop ix", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
-    # A row whose bit 6 is set ends in the address of the row after it.
+    # A row whose bit 6 is set goes on elsewhere: with bit 5 (a call) to the
+    # address it ends in, keeping the word after it in gret; with bit 4 (a
+    # return) to the address in gret; with neither to the address it ends in.
+    p.append(("jump kind", ["bit 5,a", "jp nz,gp_call"]))
+    p.append(("return test", ["bit 4,a", "jp nz,gp_ret"]))
     p.append(("jump", ["pop hl", "ld sp,hl"]))
     p.append(("resume", [
         "gp_seq:", "ld (sptr),sp", "ld a,c", "add a,BASE", "ld b,a", "ld hl,(gsp)", "ld de,-6", "add hl,de",
         "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld e,iyl", "ld h,b",
         "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
+    p.append(("call", ["gp_call:", "pop hl", "pop de", "ld (gret),de", "ld sp,hl", "jp gp_seq"]))
+    p.append(("return", ["gp_ret:", "ld sp,(gret)", "jp gp_seq"]))
     return p
+
+
+# The ways a row goes on to the next (its bits 6 to 4), and what each takes
+# after "after drum".
+NEXT_KINDS = ("next", "jump", "call", "return")
+
+
+def next_tstates(c, kind):
+    return {"next": 0, "jump": c["jump kind"] + c["return test"] + c["jump"], "call": c["jump kind"] + c["call"],
+            "return": c["jump kind"] + c["return test"] + c["return"]}[kind]
+
+
+NEXT_FLAGS = {"next": 0, "jump": 64, "call": 64 + 32, "return": 64 + 16}
 
 
 # What each piece takes and leaves, for the listing.
@@ -325,7 +345,7 @@ PIECE_NOTES = {
     "links": "in: the mask's word at SP; out: the records' next addresses, gsp the first record's + 6",
     "consume": "in: E = Q; out: A = S with the cells Q+1 to X-1 read and cleared (jumps into the chain at IX)",
     "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IX = REC",
-    "change": "in: SP a channel's two words; out: IX its record, gv the value, gph the phase",
+    "change": "in: SP a channel's 3 bytes; out: IX its record, gv the value, gph the phase",
     "undo": "in: A the old value; out: D = t (the distance of the last written period's fall), E = v, C = X, "
             "B its count of periods, H = LEV",
     "undo period": "one written period taken back, or none once t is 0",
@@ -362,7 +382,7 @@ def costs():
     return t
 
 
-def row_tstates(c, work, drum_pairs, changes, links, jump):
+def row_tstates(c, work, drum_pairs, changes, links, next_kind):
     # A row's gap up to its wait, and after it: changes are (old value, new
     # value, the new value's phase at the gap's end in cells) for each
     # channel the row sets.
@@ -399,7 +419,7 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
     before += c["key"]
     after = c["wait pad"] + c["pad"] + c["wait end"]
     after += (c["drum"] + drum_pairs * c["drum pair"] + c["drum end"]) if drum_pairs else c["no drum"]
-    after += c["after drum"] + (c["jump"] if jump else 0) + c["resume"]
+    after += c["after drum"] + next_tstates(c, next_kind) + c["resume"]
     return before, after
 
 
@@ -494,6 +514,9 @@ def main():
     c = costs()
     for name, value in sorted(c.items()):
         w("T_%s\tequ %d\n" % (name.upper().replace(" ", "_"), value))
+    # After "after drum", by the way the row goes on: the model's figures.
+    for kind in NEXT_KINDS[1:]:
+        w("T_NEXT_%s\tequ %d\n" % (kind.upper(), next_tstates(c, kind)))
     w("\n")
     found = bodies()
     # Each body's OUTs: the T-state of each write from the cell's start
@@ -608,7 +631,7 @@ stop:	ld sp,(basic_sp)
 
 """)
     for r in range(PAD_COUNT):
-        w("pad%d:\t%s\n\tjp dl_done\n" % (r, "\n\t".join(pad_lines(PAD_BASE + r))))
+        w("pad%d:\t%s\n\tjp dl_done\n" % (r, "\n\t".join(pad_lines(PAD_BASE + r) or ["ld r,a"])))
     for d, steps in enumerate(drums()):
         w("drum%d:\n" % d)
         cells = [steps[i] for i in range(DRUM_STEPS) for _ in range(4)]
@@ -628,6 +651,7 @@ gv:	db 0
 gph:	db 0
 gs:	db 0
 gch:	db 0
+gret:	dw 0
 rows:
 """)
 

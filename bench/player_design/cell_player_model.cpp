@@ -55,7 +55,9 @@ struct Model {
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(65536);
     std::array<std::array<unsigned, 2>, 9> outs[Kinds]{};
     unsigned drumOn[2]{}, drumOff[2]{};
-    long tDrumEnd = 0, tAfterDrum = 0, tJump = 0, tResume = 0;
+    long tDrumEnd = 0, tAfterDrum = 0, tResume = 0;
+    long tJump = 0, tCall = 0, tReturn = 0;  // after tAfterDrum, by the way a row goes on
+    unsigned ret = 0;                        // gret: where a return goes
     unsigned leads = 0, undos = 0;
     unsigned gapLeadTop = 0;   // the gap writes ahead to at most this less the value
     unsigned leadCleared = 0;  // the lead's bits a write clears until the next record is loaded
@@ -111,9 +113,9 @@ long gap(Model& m, long q, int& s) {
         entry = 0;
     }
     m.ring[(qc + place) & 255u] = static_cast<std::uint8_t>(m.ring[(qc + place) & 255u] + 9);
-    for (unsigned i = 0; i < sets; ++i, p += 4) {
+    for (unsigned i = 0; i < sets; ++i, p += 3) {
         Record& r = m.records[m.byte(p) / 16];
-        const unsigned value = m.byte(p + 1), phase = m.byte(p + 2);
+        const unsigned phase = m.byte(p + 1), value = m.byte(p + 2);
         if (r.value != 0) {
             // The periods written ahead of the gap's end taken back.
             const unsigned d = (r.rise - x) & 255u;
@@ -151,12 +153,27 @@ long gap(Model& m, long q, int& s) {
     p += pairs != 0 ? 2 : 0;
     m.rounds = static_cast<long>(m.word(p));
     p += 2;
-    m.pointer = flags & 64u ? m.word(p) : p;
+    // Bit 6: the row goes on elsewhere; with bit 5 a call (keeping a return
+    // address), with bit 4 a return.
+    long next = 0;
+    if ((flags & 64u) == 0) {
+        m.pointer = p;
+    } else if (flags & 32u) {
+        m.pointer = m.word(p);
+        m.ret = m.word(p + 2);
+        next = m.tCall;
+    } else if (flags & 16u) {
+        m.pointer = m.ret;
+        next = m.tReturn;
+    } else {
+        m.pointer = m.word(p);
+        next = m.tJump;
+    }
     m.lead = m.records[m.current].lead;
     s += static_cast<std::int8_t>(m.ring[x]);
     m.ring[x] = 0;
     // The drum's burst ends just before the gap does.
-    const long tail = m.tDrumEnd + m.tAfterDrum + (flags & 64u ? m.tJump : 0) + m.tResume;
+    const long tail = m.tDrumEnd + m.tAfterDrum + next + m.tResume;
     const std::uint64_t end = cellStart(q + static_cast<long>(g)) - static_cast<std::uint64_t>(tail);
     for (unsigned i = 0; i < pairs; ++i) {
         if (m.byte(drum + i) == 0) continue;
@@ -230,12 +247,14 @@ int main(int argc, char** argv) {
     Model m;
     std::ifstream binary(argv[1], std::ios::binary);
     std::vector<std::uint8_t> code((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
-    if (code.size() > m.memory.size() - 0x8000) {
+    std::map<std::string, long> sym = readSymbols(argv[2]);
+    // The binary starts at #8000, or at low_rows where rows lie below the player.
+    const std::size_t origin = sym.count("low_rows") != 0 ? static_cast<std::size_t>(sym["low_rows"]) : 0x8000;
+    if (code.size() > m.memory.size() - origin) {
         std::fprintf(stderr, "cell_player_model: the player and its tape pass 65535\n");
         return 2;
     }
-    for (std::size_t i = 0; i < code.size(); ++i) m.memory[0x8000 + i] = code[i];
-    std::map<std::string, long> sym = readSymbols(argv[2]);
+    for (std::size_t i = 0; i < code.size(); ++i) m.memory[origin + i] = code[i];
     auto need = [&](const std::string& name) {
         const auto found = sym.find(name);
         if (found == sym.end()) {
@@ -256,7 +275,9 @@ int main(int argc, char** argv) {
     }
     m.tDrumEnd = need("T_DRUM_END");
     m.tAfterDrum = need("T_AFTER_DRUM");
-    m.tJump = need("T_JUMP");
+    m.tJump = need("T_NEXT_JUMP");
+    m.tCall = need("T_NEXT_CALL");
+    m.tReturn = need("T_NEXT_RETURN");
     m.tResume = need("T_RESUME");
     m.leads = static_cast<unsigned>(need("leads"));
     m.undos = static_cast<unsigned>(need("undos"));
