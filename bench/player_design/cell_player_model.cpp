@@ -1,7 +1,8 @@
 // A model of the cell player that computes its beeper's edges from the tape
 // alone, cell by cell, without running it, as korvelplay's render would:
 //   cell_player_model BINARY SYMBOLS SECONDS [EDGES_FILE]
-// BINARY is the player and its tape assembled at #8000, SYMBOLS pasmo's
+// BINARY is the player and its tape assembled at #8000 (or from low_rows,
+// where the rows go on below the player), SYMBOLS pasmo's
 // symbol file, from which every figure comes: the bodies' OUT times, the
 // gap's pieces, the tables and the tape. It prints the edges' count and the
 // time it took (handing the edges out in blocks of 4,096, as a render pulls

@@ -1,10 +1,10 @@
 # Lays a song out as the cell player's gap reads it, and writes the
 # schedule a run checks it against:
-#   cell_player_tape.py SONG OUT.asm SCHEDULE [EDITION]
+#   [CELL_PLAYER_ROWS=HEX] cell_player_tape.py SONG OUT.asm SCHEDULE [EDITION [FORM]]
 # SONG is a song source as xm2korvel writes it (edition a, the default, or
-# b), or a file of
-# rows, one a line: the row's length in row steps, its eight values and a
-# drum (0 to 7) or -1, e.g. "400 24 30 36 48 61 72 97 144 -1".
+# b), or a file of rows, one a line: the row's length in row steps, its
+# eight values and a drum (0 to 7) or -1, e.g. "400 24 30 36 48 61 72 97
+# 144 -1". FORM, "order" or "blocks", and CELL_PLAYER_ROWS: main().
 #
 # A row of the tape (cell_player_gen.py's gap reads it, in this order): its
 # gap in cells, the next row's control pair's place (cells from this row's
