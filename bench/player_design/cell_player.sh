@@ -15,9 +15,10 @@ cd "$here"
 g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -o "$out/cell_player_run" cell_player_run.cpp -lz80ex
 g++ -std=c++17 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror -o "$out/cell_player_model" cell_player_model.cpp
 status=0
+form=""  # blocks: the rows laid out as a pattern's (cell_player_tape.py's lay_out_blocks)
 run() {  # NAME ROWS SECONDS VALUES-FOR-THE-MEASURE [KEY_AT KEY_FOR]
     printf '%s\n' "$2" > "$out/$1.rows"
-    /usr/bin/python3 cell_player_tape.py "$out/$1.rows" "$out/$1_rows.asm" "$out/$1.sched"
+    /usr/bin/python3 cell_player_tape.py "$out/$1.rows" "$out/$1_rows.asm" "$out/$1.sched" a $form
     printf '\tinclude "%s"\n\tinclude "%s"\n' "$out/cell_player.asm" "$out/$1_rows.asm" > "$out/$1.asm"
     pasmo --bin "$out/$1.asm" "$out/$1.bin" "$out/$1.sym" > /dev/null
     echo "== $1"
@@ -44,6 +45,16 @@ for steps in 764 1527; do
     /usr/bin/python3 cell_player_measure.py tick "$out/every_row_$steps.edges" "$out/every_row_$steps.sched"
 done
 run drums "$(for d in 0 1 2 3 4 5 6 7; do echo "1527 24 0 37 0 100 0 0 0 $d"; echo "1527 24 0 37 0 100 0 0 0 -1"; done)" 3.2 ""
+# 255 alone: its rise moves a cell a period against the control pair, so 12 s
+# pass every place; and held through drums' gaps, which set it again in a
+# phase that moves from row to row (rows of 101 steps).
+# The drums' rows as a pattern: its first row's copies call the others,
+# whose last returns to the copy that follows (the loop's, at 6.7 s).
+form=blocks
+run drums_blocks "$(for d in 0 1 2 3 4 5 6 7; do echo "1527 24 0 37 0 100 0 0 0 $d"; echo "1527 24 0 37 0 100 0 0 0 -1"; done)" 8 ""
+form=""
+run alone255 "60000 0 255 0 0 0 0 0 0 -1" 12 ""
+run held255 "$(for r in $(seq 60); do echo "101 0 255 0 0 0 0 0 0 3"; echo "101 0 255 0 0 0 0 0 0 -1"; done)" 10 ""
 run key "$(echo "16000 24 37 16 100 0 0 0 0 -1")" 8 "" 1000000 175000
 run key_gap "$(for r in 1 2 3 4 5 6; do echo "764 24 37 16 100 0 0 0 0 -1"; echo "764 24 37 17 100 0 0 0 0 3"; done)" 8 "" 2500123 175000
 exit $status

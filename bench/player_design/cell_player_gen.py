@@ -72,8 +72,34 @@ CTL_EVEN = [("k", "", [("xor a", 4), ("in a,(#fe)", 11), ("cpl", 4), ("and #1f",
             ("r", "f", [("dec l", 4), ("ld (hl),9", 10)]), ("s", "e", [("sub 9", 7)]), ("t", "rs", [("ld h,a", 4)]),
             ("u", "r", [("ld l,#c0", 7)])]
 
+# The writing cell also clears bit LEAD_CLEARED of the lead in B' until the
+# next record is loaded: the even cell right after a write then tests a
+# lead of 4 as 0. That lets 255 have a lead of 4 (it outlasts the control
+# pair's 4 cells between two tests), though a period written at distance 3
+# reads as due again 2 cells on (3 + 255 - 2 wraps to 0); no other value
+# can be due again so soon (v - 2 is past its lead from 179 up, and up to
+# 178 the lead, 80, keeps the bit clear).
+LEAD_CLEARED = 2
+
+
+# The period's rise and fall: A keeps the fall's place, so the prototype's
+# second ld a,l is not needed; it pays for half the clearing.
+WRITE_PERIOD = [("exx", 4), ("inc (hl)", 11), ("ld a,l", 4), ("add a,d", 4), ("ld l,a", 4), ("dec (hl)", 11),
+                ("add a,e", 4), ("ld l,a", 4), ("exx", 4)]
+
+
+def writes_clearing():
+    # The writing cell's blocks with the clearing at each place between its
+    # exx and exx: bodies() keeps the one whose OUTs fall nearest.
+    for at in range(1, len(WRITE_PERIOD)):
+        body = WRITE_PERIOD[:at] + [("res %d,b" % LEAD_CLEARED, 8)] + WRITE_PERIOD[at:]
+        yield [(n, a, body) if n == "w" else (n, a, b) for n, a, b in cm.WRITE]
+
+
+WRITES_CLEARING = list(writes_clearing())
+
 # (name, blocks, T-states, page offset of S, body offset)
-KINDS = (("move", cm.MOVE, 138, 0, 0x00), ("even", cm.EVEN, 137, 0, 0x40), ("write", cm.WRITE, 138, 0, 0x80),
+KINDS = (("move", cm.MOVE, 138, 0, 0x00), ("even", cm.EVEN, 137, 0, 0x40), ("write", WRITES_CLEARING, 138, 0, 0x80),
          ("control odd", CTL_ODD, 138, 0, 0xC0), ("control even", CTL_EVEN, 137, 9, 0x40))
 BODY_ROOM = {0x00: 64, 0x40: 64, 0x80: 64, 0xC0: 48}
 
@@ -136,6 +162,8 @@ def tstates(line):
         return 23 if idx else 15 if a[-1] == "(hl)" else 8
     if op == "bit":
         return 20 if idx else 12 if a[1] == "(hl)" else 8
+    if op in ("res", "set"):
+        return 23 if idx else 15 if a[1] == "(hl)" else 8
     if op == "ld":
         d, s = a
         if d in ("i", "r") or s in ("i", "r"):
@@ -184,7 +212,7 @@ def pad_lines(t, seven="ld a,0", six="inc hl"):
     return None
 
 
-PAD_BASE = 12
+PAD_BASE = 8  # the wait's pads take 8 to 21 T (9: ld r,a, which changes only R)
 PAD_COUNT = 14
 DELAY_LOOP = 14
 DRUM_PULSE = 26  # T-states a drum's pulse lasts: about the level of two channels
@@ -208,12 +236,13 @@ def gap_pieces():
     # A row, read through SP, a word at a time: its gap in cells G and the
     # next row's control pair's place (cells from this row's start, less 2,
     # mod 256); the consuming chain's entry; its flags (bit 7: the sounding
-    # channels follow, a bit each, in a word; bit 6: the row ends in the
-    # address of the next) and the count of channels it sets; two words for
-    # each: (record, value), (phase, 0); then, read where they are used, the
-    # wait's count of 14 T and the drum's pairs of cells, the wait's pad,
-    # the drum's steps when it has a drum, the rounds the next row's control
-    # pair counts, and the next row's address (bit 6).
+    # channels follow, a bit each, in a word; bits 6 to 4: how the row goes
+    # on, NEXT_FLAGS) and the count of channels it sets; 3 bytes for each:
+    # record, phase and value (the value popped into A with the phase); then,
+    # read where they are used, the wait's count of 14 T and the drum's
+    # pairs of cells, the wait's pad, the drum's steps when it has a drum,
+    # the rounds the next row's control pair counts, and the next row's
+    # address (a jump; a call's with the address to return to).
     p.append(("row", [
         "pop hl", "ld a,l", "ld iyh,a", "add a,e", "ld iyl,a", "ld a,h", "ld (gm),a",
         "ld h,LEV", "ld l,e", "dec l", "dec l", "ld a,(hl)", "sub 9", "ld (hl),a",
@@ -237,8 +266,8 @@ def gap_pieces():
     # them, a round on).
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,e", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
                           "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
-    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gv),a", "pop hl", "ld a,l",
-                         "ld (gph),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
+    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gph),a", "dec sp", "pop af",
+                         "ld (gv),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "sub iyl", "ld c,a", "ld a,iyh", "add a,c", "sbc a,a", "cpl",
         "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
@@ -257,11 +286,12 @@ def gap_pieces():
     p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
-    # The gap's lead, gap_lead_of: the record's, or 256 - v if less.
-    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "xor a", "sub e", "cp b", "jp nc,nw_lead", "ld b,a", "nw_lead:",
-                        "ld a,e", "sub c", "ld c,iyl"]))
+    # The gap's lead, gap_lead_of: the record's, or GAP_LEAD_TOP - v if less.
+    # A distance that passes 255 ends the writing (its carry).
+    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "ld a,%d" % (GAP_LEAD_TOP - 256), "sub e", "cp b", "jp nc,nw_lead",
+                        "ld b,a", "nw_lead:", "ld a,e", "sub c", "ld c,iyl"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
-                               "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nw_pre"]))
+                               "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nc,nw_pre"]))
     p.append(("ahead end", ["nw_pred:", "add a,c", "ld (ix+4),a", "jp ch_next"]))
     p.append(("silent", ["nw_zero:", "ld (ix+3),0"]))
     p.append(("next change", ["ch_next:", "ld hl,gch", "dec (hl)", "jp nz,ch_loop"]))
@@ -278,13 +308,32 @@ def gap_pieces():
     p.append(("drum end", ["jp dr_done"]))
     p.append(("no drum", ["dr_none:"]))
     p.append(("after drum", ["dr_done:", "pop ix", "ld a,(gflags)", "bit 6,a", "jp z,gp_seq"]))
-    # A row whose bit 6 is set ends in the address of the row after it.
+    # A row whose bit 6 is set goes on elsewhere: with bit 5 (a call) to the
+    # address it ends in, keeping the word after it in gret; with bit 4 (a
+    # return) to the address in gret; with neither to the address it ends in.
+    p.append(("jump kind", ["bit 5,a", "jp nz,gp_call"]))
+    p.append(("return test", ["bit 4,a", "jp nz,gp_ret"]))
     p.append(("jump", ["pop hl", "ld sp,hl"]))
     p.append(("resume", [
         "gp_seq:", "ld (sptr),sp", "ld a,c", "add a,BASE", "ld b,a", "ld hl,(gsp)", "ld de,-6", "add hl,de",
         "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld e,iyl", "ld h,b",
         "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
+    p.append(("call", ["gp_call:", "pop hl", "pop de", "ld (gret),de", "ld sp,hl", "jp gp_seq"]))
+    p.append(("return", ["gp_ret:", "ld sp,(gret)", "jp gp_seq"]))
     return p
+
+
+# The ways a row goes on to the next (its bits 6 to 4), and what each takes
+# after "after drum".
+NEXT_KINDS = ("next", "jump", "call", "return")
+
+
+def next_tstates(c, kind):
+    return {"next": 0, "jump": c["jump kind"] + c["return test"] + c["jump"], "call": c["jump kind"] + c["call"],
+            "return": c["jump kind"] + c["return test"] + c["return"]}[kind]
+
+
+NEXT_FLAGS = {"next": 0, "jump": 64, "call": 64 + 32, "return": 64 + 16}
 
 
 # What each piece takes and leaves, for the listing.
@@ -296,14 +345,14 @@ PIECE_NOTES = {
     "links": "in: the mask's word at SP; out: the records' next addresses, gsp the first record's + 6",
     "consume": "in: E = Q; out: A = S with the cells Q+1 to X-1 read and cleared (jumps into the chain at IX)",
     "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IX = REC",
-    "change": "in: SP a channel's two words; out: IX its record, gv the value, gph the phase",
+    "change": "in: SP a channel's 3 bytes; out: IX its record, gv the value, gph the phase",
     "undo": "in: A the old value; out: D = t (the distance of the last written period's fall), E = v, C = X, "
             "B its count of periods, H = LEV",
     "undo period": "one written period taken back, or none once t is 0",
     "note": "out: the record's low and high cells, lead and count of periods; D = high cells, C = the phase",
     "ahead": "out: A = the next rise's distance from X, B = the gap's lead, C = X; 4 T less where the "
              "record's lead is the gap's",
-    "ahead period": "a period written while its rise is within the lead",
+    "ahead period": "a period written while its rise is within the lead; its carry ends it, 14 T sooner",
     "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
            "drum's pairs",
     "wait loop": "14 T a count in E",
@@ -333,7 +382,7 @@ def costs():
     return t
 
 
-def row_tstates(c, work, drum_pairs, changes, links, jump):
+def row_tstates(c, work, drum_pairs, changes, links, next_kind):
     # A row's gap up to its wait, and after it: changes are (old value, new
     # value, the new value's phase at the gap's end in cells) for each
     # channel the row sets.
@@ -355,18 +404,22 @@ def row_tstates(c, work, drum_pairs, changes, links, jump):
             before += c["note"]
             before += c["high"] if phase < h else c["low"] - (10 if phase > h else 0)
             q = new - phase
-            ahead = 0
+            ahead, test = 0, 14  # the last test of the distance, unless its carry ends the writing
             while q < lead:
                 ahead += 1
                 q += new
-            before += c["ahead"] - (0 if 256 - new < lead_of(new) else 4) + ahead * c["ahead period"] + 14 + c["ahead end"]
+                if q > 255:
+                    test = 0
+                    break
+            before += (c["ahead"] - (0 if GAP_LEAD_TOP - new < lead_of(new) else 4) + ahead * c["ahead period"] + test
+                       + c["ahead end"])
         else:
             before += c["silent"]
         before += c["next change"]
     before += c["key"]
     after = c["wait pad"] + c["pad"] + c["wait end"]
     after += (c["drum"] + drum_pairs * c["drum pair"] + c["drum end"]) if drum_pairs else c["no drum"]
-    after += c["after drum"] + (c["jump"] if jump else 0) + c["resume"]
+    after += c["after drum"] + next_tstates(c, next_kind) + c["resume"]
     return before, after
 
 
@@ -374,15 +427,22 @@ def lead_of(v):
     # The loop's lead: at most LEAD_MOST, and a period written at its end
     # stays within the 8-bit distance the even cell tests when it next
     # tests the channel, 2 cells on or more: d + v - 2 < 256 for d < lead.
-    # 258 - v lets 253 and 254 alone outlast the control pair's 4 cells.
+    # 258 - v lets 253 and 254 alone outlast the control pair's 4 cells;
+    # 255's 4 relies on the writing cell's cleared bit (WRITE).
+    if v == 255:
+        return 4
     return max(0, min(LEAD_MOST, 258 - v))
 
 
+# The gap writes ahead from its last cell X, and the even cell there tests
+# the distance from X + 2: a period written at q is next tested at q + v - 2,
+# which must not pass 255 into the record's lead.
+GAP_LEAD_TOP = 258
+
+
 def gap_lead_of(v):
-    # The gap's lead, at most 256 - v (2 less than the loop's from 178 up):
-    # the gap writes ahead from its last cell, whose even cell tests 1 cell
-    # on, and its 8-bit sum of a distance and v must not carry.
-    return min(lead_of(v), 256 - v)
+    # The gap's lead: the loop's, but at most GAP_LEAD_TOP - v (255: 3).
+    return min(lead_of(v), GAP_LEAD_TOP - v)
 
 
 def undo_of(v):
@@ -410,7 +470,9 @@ def bodies():
     found = {}
     for kind, blocks, length, page, offset in KINDS:
         for s in range(9):
-            got = cm.body_for(blocks, length, s, CENTRE)
+            tried = [cm.body_for(b, length, s, CENTRE) for b in (blocks if kind == "write" else [blocks])]
+            tried = [t for t in tried if t is not None]
+            got = min(tried, key=lambda t: cm.MISSES.index(t[1])) if tried else None
             if got is None:
                 sys.exit("no placement for %s, S = %d" % (kind, s))
             found[(BASE + page + s, offset)] = (kind, s, got)
@@ -446,11 +508,15 @@ def main():
     w("; Generated by cell_player_gen.py: the cell player. A pulse's OUTs start\n")
     w("; %d - 6 S and %d + 6 S T-states into its cell.\n" % (CENTRE, CENTRE))
     for name, value in (("BASE", BASE), ("LEV", LEV), ("REC", REC), ("LEADS", LEADS), ("UNDOS", UNDOS),
-                        ("PADS", PADS), ("CENTRE", CENTRE)):
+                        ("PADS", PADS), ("CENTRE", CENTRE), ("GAP_LEAD_TOP", GAP_LEAD_TOP),
+                        ("LEAD_CLEARED", LEAD_CLEARED)):
         w("%s\tequ #%02x\n" % (name, value))
     c = costs()
     for name, value in sorted(c.items()):
         w("T_%s\tequ %d\n" % (name.upper().replace(" ", "_"), value))
+    # After "after drum", by the way the row goes on: the model's figures.
+    for kind in NEXT_KINDS[1:]:
+        w("T_NEXT_%s\tequ %d\n" % (kind.upper(), next_tstates(c, kind)))
     w("\n")
     found = bodies()
     # Each body's OUTs: the T-state of each write from the cell's start
@@ -565,7 +631,7 @@ stop:	ld sp,(basic_sp)
 
 """)
     for r in range(PAD_COUNT):
-        w("pad%d:\t%s\n\tjp dl_done\n" % (r, "\n\t".join(pad_lines(PAD_BASE + r))))
+        w("pad%d:\t%s\n\tjp dl_done\n" % (r, "\n\t".join(pad_lines(PAD_BASE + r) or ["ld r,a"])))
     for d, steps in enumerate(drums()):
         w("drum%d:\n" % d)
         cells = [steps[i] for i in range(DRUM_STEPS) for _ in range(4)]
@@ -585,6 +651,7 @@ gv:	db 0
 gph:	db 0
 gs:	db 0
 gch:	db 0
+gret:	dw 0
 rows:
 """)
 

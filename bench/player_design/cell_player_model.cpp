@@ -1,7 +1,8 @@
 // A model of the cell player that computes its beeper's edges from the tape
 // alone, cell by cell, without running it, as korvelplay's render would:
 //   cell_player_model BINARY SYMBOLS SECONDS [EDGES_FILE]
-// BINARY is the player and its tape assembled at #8000, SYMBOLS pasmo's
+// BINARY is the player and its tape assembled at #8000 (or from low_rows,
+// where the rows go on below the player), SYMBOLS pasmo's
 // symbol file, from which every figure comes: the bodies' OUT times, the
 // gap's pieces, the tables and the tape. It prints the edges' count and the
 // time it took (handing the edges out in blocks of 4,096, as a render pulls
@@ -55,12 +56,17 @@ struct Model {
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(65536);
     std::array<std::array<unsigned, 2>, 9> outs[Kinds]{};
     unsigned drumOn[2]{}, drumOff[2]{};
-    long tDrumEnd = 0, tAfterDrum = 0, tJump = 0, tResume = 0;
+    long tDrumEnd = 0, tAfterDrum = 0, tResume = 0;
+    long tJump = 0, tCall = 0, tReturn = 0;  // after tAfterDrum, by the way a row goes on
+    unsigned ret = 0;                        // gret: where a return goes
     unsigned leads = 0, undos = 0;
+    unsigned gapLeadTop = 0;   // the gap writes ahead to at most this less the value
+    unsigned leadCleared = 0;  // the lead's bits a write clears until the next record is loaded
 
     std::array<std::uint8_t, 256> ring{};
     std::array<Record, 8> records{};
     std::size_t current = 0;
+    unsigned lead = 0;  // B': the current record's lead, less leadCleared after a write
     unsigned pointer = 0;  // the tape's next row
     long rounds = 0;       // the control pairs the row counts
     std::vector<Edge> edges;
@@ -108,9 +114,9 @@ long gap(Model& m, long q, int& s) {
         entry = 0;
     }
     m.ring[(qc + place) & 255u] = static_cast<std::uint8_t>(m.ring[(qc + place) & 255u] + 9);
-    for (unsigned i = 0; i < sets; ++i, p += 4) {
+    for (unsigned i = 0; i < sets; ++i, p += 3) {
         Record& r = m.records[m.byte(p) / 16];
-        const unsigned value = m.byte(p + 1), phase = m.byte(p + 2);
+        const unsigned phase = m.byte(p + 1), value = m.byte(p + 2);
         if (r.value != 0) {
             // The periods written ahead of the gap's end taken back.
             const unsigned d = (r.rise - x) & 255u;
@@ -135,7 +141,8 @@ long gap(Model& m, long q, int& s) {
             --m.ring[(x + r.high - phase) & 255u];
         }
         unsigned ahead = value - phase;
-        for (; ahead < std::min(r.lead, 256u - value); ahead += value) {  // the gap's lead
+        const unsigned gapLead = std::min(r.lead, m.gapLeadTop - value);
+        for (; ahead < gapLead; ahead += value) {  // past 255 its carry ends it
             ++m.ring[(x + ahead) & 255u];
             --m.ring[(x + ahead + r.high) & 255u];
         }
@@ -147,11 +154,27 @@ long gap(Model& m, long q, int& s) {
     p += pairs != 0 ? 2 : 0;
     m.rounds = static_cast<long>(m.word(p));
     p += 2;
-    m.pointer = flags & 64u ? m.word(p) : p;
+    // Bit 6: the row goes on elsewhere; with bit 5 a call (keeping a return
+    // address), with bit 4 a return.
+    long next = 0;
+    if ((flags & 64u) == 0) {
+        m.pointer = p;
+    } else if (flags & 32u) {
+        m.pointer = m.word(p);
+        m.ret = m.word(p + 2);
+        next = m.tCall;
+    } else if (flags & 16u) {
+        m.pointer = m.ret;
+        next = m.tReturn;
+    } else {
+        m.pointer = m.word(p);
+        next = m.tJump;
+    }
+    m.lead = m.records[m.current].lead;
     s += static_cast<std::int8_t>(m.ring[x]);
     m.ring[x] = 0;
     // The drum's burst ends just before the gap does.
-    const long tail = m.tDrumEnd + m.tAfterDrum + (flags & 64u ? m.tJump : 0) + m.tResume;
+    const long tail = m.tDrumEnd + m.tAfterDrum + next + m.tResume;
     const std::uint64_t end = cellStart(q + static_cast<long>(g)) - static_cast<std::uint64_t>(tail);
     for (unsigned i = 0; i < pairs; ++i) {
         if (m.byte(drum + i) == 0) continue;
@@ -183,7 +206,7 @@ void play(Model& m, long cells) {
                 odd = ControlOdd;
             } else {
                 const Record& r = m.records[m.current];
-                odd = ((r.rise - static_cast<unsigned>(k) - 2) & 255u) < r.lead ? Write : Move;
+                odd = ((r.rise - static_cast<unsigned>(k) - 2) & 255u) < m.lead ? Write : Move;
             }
             s = after;
         } else {
@@ -193,10 +216,14 @@ void play(Model& m, long cells) {
                 ++m.ring[r.rise];
                 --m.ring[(r.rise + r.high) & 255u];
                 r.rise = (r.rise + r.high + r.low) & 255u;
+                m.lead &= ~m.leadCleared;
             }
             s += static_cast<std::int8_t>(m.ring[next]);
             m.ring[next] = 0;
-            if (odd == Move) m.current = m.records[m.current].next;
+            if (odd == Move) {
+                m.current = m.records[m.current].next;
+                m.lead = m.records[m.current].lead;
+            }
             if (odd == ControlOdd && --m.rounds == 0) {
                 k += 1;
                 k += gap(m, k, s);
@@ -221,12 +248,14 @@ int main(int argc, char** argv) {
     Model m;
     std::ifstream binary(argv[1], std::ios::binary);
     std::vector<std::uint8_t> code((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>());
-    if (code.size() > m.memory.size() - 0x8000) {
+    std::map<std::string, long> sym = readSymbols(argv[2]);
+    // The binary starts at #8000, or at low_rows where rows lie below the player.
+    const std::size_t origin = sym.count("low_rows") != 0 ? static_cast<std::size_t>(sym["low_rows"]) : 0x8000;
+    if (code.size() > m.memory.size() - origin) {
         std::fprintf(stderr, "cell_player_model: the player and its tape pass 65535\n");
         return 2;
     }
-    for (std::size_t i = 0; i < code.size(); ++i) m.memory[0x8000 + i] = code[i];
-    std::map<std::string, long> sym = readSymbols(argv[2]);
+    for (std::size_t i = 0; i < code.size(); ++i) m.memory[origin + i] = code[i];
     auto need = [&](const std::string& name) {
         const auto found = sym.find(name);
         if (found == sym.end()) {
@@ -247,10 +276,14 @@ int main(int argc, char** argv) {
     }
     m.tDrumEnd = need("T_DRUM_END");
     m.tAfterDrum = need("T_AFTER_DRUM");
-    m.tJump = need("T_JUMP");
+    m.tJump = need("T_NEXT_JUMP");
+    m.tCall = need("T_NEXT_CALL");
+    m.tReturn = need("T_NEXT_RETURN");
     m.tResume = need("T_RESUME");
     m.leads = static_cast<unsigned>(need("leads"));
     m.undos = static_cast<unsigned>(need("undos"));
+    m.gapLeadTop = static_cast<unsigned>(need("GAP_LEAD_TOP"));
+    m.leadCleared = 1u << need("LEAD_CLEARED");
     const unsigned recInit = static_cast<unsigned>(need("rec_init"));
     for (std::size_t c = 0; c < 8; ++c) {
         const unsigned at = recInit + 16 * static_cast<unsigned>(c);

@@ -1,5 +1,5 @@
 // Runs the cell player (cell_player.asm with a song laid out by
-// cell_player_tape.py, assembled to a binary at #8000) on libz80ex and
+// cell_player_tape.py, assembled to a binary at #8000, or at low_rows) on libz80ex and
 // checks what it plays against the song's schedule:
 //   cell_player_run BINARY SYMBOLS SCHEDULE [EDGES_FILE] [SECONDS] [KEY_AT KEY_FOR]
 // Every cell outside the rows' gaps must start on the grid of 137 and 138 T
@@ -52,7 +52,7 @@ void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* data) {
 }
 Z80EX_BYTE readVector(Z80EX_CONTEXT*, void*) { return 0xff; }
 
-long symbol(const std::string& file, const std::string& name) {
+long symbol(const std::string& file, const std::string& name, bool required = true) {
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -62,6 +62,7 @@ long symbol(const std::string& file, const std::string& name) {
         if (!v.empty() && (v.back() == 'H' || v.back() == 'h')) v.pop_back();
         return std::strtol(v.c_str(), nullptr, 16);
     }
+    if (!required) return -1;
     std::fprintf(stderr, "cell_player_run: no symbol %s\n", name.c_str());
     std::exit(2);
 }
@@ -107,11 +108,14 @@ int main(int argc, char** argv) {
     const auto runFor = static_cast<std::uint64_t>(seconds * 3500000.0);
 
     Machine m;
-    if (code.size() > m.memory.size() - 0x8000) {
+    // The binary starts at #8000, or at low_rows where rows lie below the player.
+    const long low = symbol(argv[2], "low_rows", false);
+    const std::size_t loadAt = low >= 0 ? static_cast<std::size_t>(low) : 0x8000;
+    if (code.size() > m.memory.size() - loadAt) {
         std::fprintf(stderr, "cell_player_run: the player and its tape pass 65535\n");
         return 2;
     }
-    std::copy(code.begin(), code.end(), m.memory.begin() + 0x8000);
+    std::copy(code.begin(), code.end(), m.memory.begin() + static_cast<std::ptrdiff_t>(loadAt));
     m.memory[23624] = 0x38;
     if (argc > 7) {
         m.keyAt = std::strtoull(argv[6], nullptr, 10);

@@ -1,34 +1,38 @@
 #!/bin/sh
 # The corpus's songs (converted by xm2korvel) on the cell player: each song
-# laid out by cell_player_tape.py, its tape rows' size, and a run of
-# SECONDS checked against its schedule and, edge for edge, against the
-# model; with XM2KORVEL_B, edition B's conversion too (the two editions
-# convert a module to different songs).
-#   sh bench/player_design/corpus.sh OUTPUT_DIRECTORY XM2KORVEL CORPUS [SECONDS [XM2KORVEL_B]]   (after cell_player.sh OUTPUT_DIRECTORY)
+# laid out by cell_player_tape.py (in play order, or by patterns where that
+# does not fit, the rows going on below the player where they pass 65535),
+# its tape rows' size, and a run of SECONDS checked against its schedule
+# and, edge for edge, against the model; with XM2KORVEL_B, edition B's
+# conversion too (the two editions convert a module to different songs).
+#   sh bench/player_design/corpus.sh OUTPUT_DIRECTORY XM2KORVEL CORPUS [SECONDS [XM2KORVEL_B [FORM]]]   (after cell_player.sh OUTPUT_DIRECTORY)
+# FORM, "order" or "blocks", lays every song out in that form.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 seconds=${4:-10}
+form=${6:-}
 cd "$here"
+# Where the rows start: the player's end.
+printf '\tinclude "%s"\n' "$out/cell_player.asm" > "$out/player_alone.asm"
+pasmo --bin "$out/player_alone.asm" "$out/player_alone.bin" "$out/player_alone.sym" > /dev/null
+CELL_PLAYER_ROWS=$(awk '$1=="rows" {print $3}' "$out/player_alone.sym" | tr -d H)
+export CELL_PLAYER_ROWS
+one() {  # DIR NAME XM2KORVEL EDITION LABEL
+    mkdir -p "$1"
+    cp "$xm" "$1/$2.xm"
+    (cd "$1" && "$3" "$2.xm" > /dev/null 2>&1) || { echo "$5refused by the converter"; return; }
+    /usr/bin/python3 cell_player_tape.py "$1/$2.asm" "$1/$2_rows.asm" "$1/$2.sched" "$4" $form 2> "$1/$2.layout" \
+        || { echo "$5$(sed "s|^.*: ||" "$1/$2.layout")"; return; }
+    printf '\tinclude "%s"\n\tinclude "%s"\n' "$out/cell_player.asm" "$1/$2_rows.asm" > "$1/$2_cp.asm"
+    pasmo --bin "$1/$2_cp.asm" "$1/$2.bin" "$1/$2.sym" > /dev/null || return
+    printf '%s%s; ' "$5" "$(sed 's/^[^:]*: //' "$1/$2.layout")"
+    "$out/cell_player_run" "$1/$2.bin" "$1/$2.sym" "$1/$2.sched" "$1/$2.edges" "$seconds" | head -1
+    "$out/cell_player_model" "$1/$2.bin" "$1/$2.sym" "$seconds" "$1/$2.edges" | tail -1
+}
 for xm in "$3"/*.xm; do
     name=$(basename "$xm" .xm)
-    cp "$xm" "$out/$name.xm"
-    (cd "$out" && "$2" "$name.xm" > /dev/null 2>&1) || { echo "$name: refused by the converter"; continue; }
-    /usr/bin/python3 cell_player_tape.py "$out/$name.asm" "$out/${name}_rows.asm" "$out/$name.sched" || continue
-    printf '\tinclude "%s"\n\tinclude "%s"\nsong_end:\n' "$out/cell_player.asm" "$out/${name}_rows.asm" > "$out/${name}_cp.asm"
-    pasmo --bin "$out/${name}_cp.asm" "$out/$name.bin" "$out/$name.sym" > /dev/null || continue
-    rows=$(awk '$1=="rows" {print $3}' "$out/$name.sym"); end=$(awk '$1=="song_end" {print $3}' "$out/$name.sym")
-    printf '%s: %d bytes of rows; ' "$name" $((0x${end%H} - 0x${rows%H}))
-    "$out/cell_player_run" "$out/$name.bin" "$out/$name.sym" "$out/$name.sched" "$out/$name.edges" "$seconds" | head -1
-    "$out/cell_player_model" "$out/$name.bin" "$out/$name.sym" "$seconds" "$out/$name.edges" | tail -1
-    [ $# -gt 4 ] || continue
-    mkdir -p "$out/b"
-    cp "$xm" "$out/b/$name.xm"
-    (cd "$out/b" && "$5" "$name.xm" > /dev/null 2>&1) || { echo "$name: edition B refused"; continue; }
-    /usr/bin/python3 cell_player_tape.py "$out/b/$name.asm" "$out/b/${name}_rows.asm" "$out/b/$name.sched" b || continue
-    printf '\tinclude "%s"\n\tinclude "%s"\nsong_end:\n' "$out/cell_player.asm" "$out/b/${name}_rows.asm" > "$out/b/${name}_cp.asm"
-    pasmo --bin "$out/b/${name}_cp.asm" "$out/b/$name.bin" "$out/b/$name.sym" > /dev/null || continue
-    printf 'edition B: %d bytes of rows; ' $((0x$(awk '$1=="song_end" {print $3}' "$out/b/$name.sym" | tr -d H) - 0x$(awk '$1=="rows" {print $3}' "$out/b/$name.sym" | tr -d H)))
-    "$out/cell_player_run" "$out/b/$name.bin" "$out/b/$name.sym" "$out/b/$name.sched" "$out/b/$name.edges" "$seconds" | head -1
-    "$out/cell_player_model" "$out/b/$name.bin" "$out/b/$name.sym" "$seconds" "$out/b/$name.edges" | tail -1
+    printf '%s: ' "$name"
+    one "$out" "$name" "$2" a ""
+    [ $# -gt 4 ] && one "$out/b" "$name" "$5" b "edition B: "
 done
