@@ -42,6 +42,7 @@ char* lineSpace(SongText& text, std::size_t length) {
 void endLine(SongText& text, const char* end) { text.used = static_cast<std::size_t>(end - text.bytes); }
 
 char* putText(char* at, std::string_view literal) {
+    if (literal.empty()) return at;  // an empty view may hold no address at all
     std::memcpy(at, literal.data(), literal.size());
     return at + literal.size();
 }
