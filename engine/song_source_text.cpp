@@ -77,7 +77,7 @@ void writeLabelLine(SongText& text, std::string_view prefix, std::string_view la
     const std::size_t length = prefix.size() + label.size() + 1;
     if (length > sizeof text.bytes) {
         flushSongText(text);
-        std::fwrite(prefix.data(), 1, prefix.size(), text.out);
+        if (!prefix.empty()) std::fwrite(prefix.data(), 1, prefix.size(), text.out);
         std::fwrite(label.data(), 1, label.size(), text.out);
         std::fputc('\n', text.out);
         return;
