@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int longestPattern = 256;
-constexpr int orderSlots = 256;
+constexpr int longestPattern = xm::mostPatternRows;
+constexpr int orderSlots = xm::orderTableSize;
 constexpr std::uint8_t keyOff = xm::keyOff;
 
 // The drums in the order one wins a row over another: kick, snare, the
@@ -975,8 +975,8 @@ std::string arrangeModule(const ModuleImage& image, const ModuleLayout& layout, 
                      [](const PatternCost& a, const PatternCost& b) { return a.bytes > b.bytes; });
 
     XmModule& module = result.module;
-    char name[21] = {};
-    for (std::size_t i = 0; i < 20; ++i) name[i] = static_cast<char>(byteAt(image, 17 + i));
+    char name[xm::moduleNameLength + 1] = {};
+    for (std::size_t i = 0; i < xm::moduleNameLength; ++i) name[i] = static_cast<char>(byteAt(image, xm::moduleName + i));
     module.name = name;
     module.channels = arrangedChannels;
     module.patterns = std::move(out.patterns);

@@ -85,25 +85,27 @@ std::string displayName(const std::string& path) {
     return shownText(slash == std::string::npos ? path : path.substr(slash + 1), 200);
 }
 
-}  // namespace
-
-int runArranger(int argc, const char* const* argv, const RunContext& given, std::FILE* errors) {
-    std::FILE* console = given.console;
+// The command line's fields, as it gives them.
+struct CommandFields {
     std::string input, output, edition, tone, drum, channels;
     long maxBytes = 0;
-    CLI::App app{"Make an XM module ready for one edition of xm2korvel: a module that converts well, to refine in a tracker.",
-                 "korvelarrange"};
-    app.add_option("IN", input, "the XM module")->required();
-    app.add_option("-o", output, "the arranged module to write (XM 1.04)")->required();
-    app.add_option("--edition", edition, "a or b: the edition to arrange for")->required()->check(CLI::IsMember({"a", "b"}));
+    bool noSplits = false;
+};
+
+void addOptions(CLI::App& app, CommandFields& fields) {
+    app.add_option("IN", fields.input, "the XM module")->required();
+    app.add_option("-o", fields.output, "the arranged module to write (XM 1.04)")->required();
+    app.add_option("--edition", fields.edition, "a or b: the edition to arrange for")
+        ->required()
+        ->check(CLI::IsMember({"a", "b"}));
     const CLI::Validator numbers(
         [](std::string& text) {
             std::vector<int> list;
             return parseNumbers(text, 65535, list) ? std::string() : "give instrument numbers, such as 1,3";
         },
         "LIST");
-    app.add_option("--tone", tone, "these instruments play tones, such as 1,3")->check(numbers);
-    app.add_option("--drum", drum,
+    app.add_option("--tone", fields.tone, "these instruments play tones, such as 1,3")->check(numbers);
+    app.add_option("--drum", fields.drum,
                    "these instruments play drums, each with its drum or the nearest by its sound: 2=kick,5=snare,7 "
                    "(kick, snare, closed-hat, open-hat, low-tom, mid-tom, high-tom, crash)")
         ->check(CLI::Validator(
@@ -114,7 +116,8 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
                                                 "closed-hat, open-hat, low-tom, mid-tom, high-tom, crash";
             },
             "LIST"));
-    app.add_option("--channels", channels, "the channels that play tones, at most eight, such as 1,2,5 (default: the busiest)")
+    app.add_option("--channels", fields.channels,
+                   "the channels that play tones, at most eight, such as 1,2,5 (default: the busiest)")
         ->check(CLI::Validator(
             [](std::string& text) {
                 std::vector<int> list;
@@ -123,47 +126,39 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
                            : "give at most eight channels, such as 1,2,5";
             },
             "LIST"));
-    app.add_option("--max-bytes", maxBytes,
+    app.add_option("--max-bytes", fields.maxBytes,
                    "the song data's bytes at most: drop repeats of patterns where the order list allows to fit")
         ->check(CLI::Range(1L, 65535L));
-    bool noSplits = false;
-    app.add_flag("--no-splits", noSplits,
+    app.add_flag("--no-splits", fields.noSplits,
                  "split no rows to write out arpeggios, retriggers, note delays and repeated notes: keep their base notes");
     app.set_version_flag("--version", version);
-    std::string refusal;
-    const CommandLine parsed = parseCommandLine(app, argc, argv, console, version, refusal);
-    if (parsed == CommandLine::Answered) return 0;
-    if (parsed == CommandLine::Refused) return fail(errors, 2, arrangerMessage::badCommandLine, shownText(refusal, 200).c_str());
+}
+
+// The options of fields the parser has checked.
+ArrangeOptions optionsOf(const CommandFields& fields) {
     ArrangeOptions options;
-    options.edition = edition == "a" ? &editionA : &editionB;
-    options.maxBytes = maxBytes;
-    options.splits = !noSplits;
-    if (!tone.empty()) parseNumbers(tone, 65535, options.tone);
-    if (!drum.empty()) parseDrums(drum, options.drums);
-    if (!channels.empty()) {
+    options.edition = fields.edition == "a" ? &editionA : &editionB;
+    options.maxBytes = fields.maxBytes;
+    options.splits = !fields.noSplits;
+    if (!fields.tone.empty()) parseNumbers(fields.tone, 65535, options.tone);
+    if (!fields.drum.empty()) parseDrums(fields.drum, options.drums);
+    if (!fields.channels.empty()) {
         std::vector<int> list;
-        parseNumbers(channels, 65535, list);
+        parseNumbers(fields.channels, 65535, list);
         for (const int c : list) options.channels.push_back(c - 1);
     }
+    return options;
+}
 
-    const std::string shownInput = shownText(streamName(input, false), 200),
-                      shownOutput = shownText(streamName(output, true), 200);
-    // "-" is standard input or output: no file of that name, and the two
-    // never one. A module on standard output leaves it to the module alone.
-    const bool inStream = namesStandardStream(input), outStream = namesStandardStream(output);
-    struct stat status;
-    if (!outStream && stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), std::strerror(EISDIR));
-    if (!inStream && !outStream && outputFileKey(output.c_str()) == outputFileKey(input.c_str()))
-        return fail(errors, 1, arrangerMessage::outputIsInput, shownOutput.c_str());
-    RunContext context = withStandardStreams(given);
-    if (landsOnStandardOutput(output)) context.console = console = errors;
+// Where a step of the run leaves it: going on, or ending with a status.
+constexpr int goOn = -1;
 
-    // The whole module, up to the largest a tracker saves.
+// The whole module, up to the largest a tracker saves.
+int readModule(const RunContext& context, const std::string& input, const std::string& shownInput, std::FILE* errors,
+               std::vector<std::uint8_t>& bytes) {
     errno = 0;
     std::FILE* in = context.openInput(input.c_str());
     if (in == nullptr) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), failureReason(ENOENT));
-    std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
     bool readFailed = false;
     while (bytes.size() <= largestModule) {
@@ -178,13 +173,12 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
     std::fclose(in);
     if (readFailed) return fail(errors, 1, arrangerMessage::cantRead, shownInput.c_str(), why.c_str());
     if (bytes.size() > largestModule) return fail(errors, 1, arrangerMessage::tooLarge, shownInput.c_str());
-    const ArrangingRun arranged = arrangeModuleBytes({bytes.data(), bytes.size()}, options, displayName(streamName(input, false)),
-                                                     displayName(streamName(output, true)));
-    if (arranged.outOfMemory) return fail(errors, 1, "%s", arrangerMessage::outOfMemory);
-    if (!arranged.refusal.empty())
-        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), arranged.refusal.c_str());
-    std::fputs(arranged.report.c_str(), console);
+    return goOn;
+}
 
+// The arranged module in place of OUT, once the report has been shown.
+int writeArranged(const RunContext& context, const std::string& output, const std::string& shownOutput,
+                  const std::vector<std::uint8_t>& module, std::FILE* errors) {
     errno = 0;
     std::FILE* out = context.createOutput(output.c_str(), OutputMode::Binary);
     if (out == nullptr) {
@@ -193,15 +187,14 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
         return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), cause.c_str());
     }
     errno = 0;
-    const bool written =
-        std::fwrite(arranged.module.data(), 1, arranged.module.size(), out) == arranged.module.size() && std::fflush(out) == 0;
+    const bool written = std::fwrite(module.data(), 1, module.size(), out) == module.size() && std::fflush(out) == 0;
     if (!context.finishOutput(out, written)) {
         const std::string cause = failureReason(EIO);
         context.placeOutputs(false);
         return fail(errors, 1, arrangerMessage::cantWrite, shownOutput.c_str(), cause.c_str());
     }
     // A report that could not be shown fails the run, and it places nothing.
-    if (!consoleWritten(console)) {
+    if (!consoleWritten(context.console)) {
         const std::string cause = failureReason(EIO);
         context.placeOutputs(false);
         return fail(errors, 1, arrangerMessage::cantShowReport, cause.c_str());
@@ -212,4 +205,43 @@ int runArranger(int argc, const char* const* argv, const RunContext& given, std:
         return fail(errors, 1, arrangerMessage::cantWrite, shownOutput.c_str(), cause.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+int runArranger(int argc, const char* const* argv, const RunContext& given, std::FILE* errors) {
+    CommandFields fields;
+    CLI::App app{"Make an XM module ready for one edition of xm2korvel: a module that converts well, to refine in a tracker.",
+                 "korvelarrange"};
+    addOptions(app, fields);
+    std::string refusal;
+    const CommandLine parsed = parseCommandLine(app, argc, argv, given.console, version, refusal);
+    if (parsed == CommandLine::Answered) return 0;
+    if (parsed == CommandLine::Refused) return fail(errors, 2, arrangerMessage::badCommandLine, shownText(refusal, 200).c_str());
+    const ArrangeOptions options = optionsOf(fields);
+    const std::string &input = fields.input, &output = fields.output;
+
+    const std::string shownInput = shownText(streamName(input, false), 200),
+                      shownOutput = shownText(streamName(output, true), 200);
+    // "-" is standard input or output: no file of that name, and the two
+    // never one. A module on standard output leaves it to the module alone.
+    const bool inStream = namesStandardStream(input), outStream = namesStandardStream(output);
+    struct stat status;
+    if (!outStream && stat(output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return fail(errors, 1, arrangerMessage::cantCreate, shownOutput.c_str(), std::strerror(EISDIR));
+    if (!inStream && !outStream && outputFileKey(output.c_str()) == outputFileKey(input.c_str()))
+        return fail(errors, 1, arrangerMessage::outputIsInput, shownOutput.c_str());
+    RunContext context = withStandardStreams(given);
+    if (landsOnStandardOutput(output)) context.console = errors;
+
+    std::vector<std::uint8_t> bytes;
+    const int read = readModule(context, input, shownInput, errors, bytes);
+    if (read != goOn) return read;
+    const ArrangingRun arranged = arrangeModuleBytes({bytes.data(), bytes.size()}, options, displayName(streamName(input, false)),
+                                                     displayName(streamName(output, true)));
+    if (arranged.outOfMemory) return fail(errors, 1, "%s", arrangerMessage::outOfMemory);
+    if (!arranged.refusal.empty())
+        return fail(errors, 1, arrangerMessage::moduleRefused, shownInput.c_str(), arranged.refusal.c_str());
+    std::fputs(arranged.report.c_str(), context.console);
+    return writeArranged(context, output, shownOutput, arranged.module, errors);
 }

@@ -4,35 +4,9 @@
 
 namespace {
 
-// Offsets in an instrument header, and in a sample header.
-constexpr std::uint64_t instrumentName = 4;
-constexpr std::uint64_t noteSampleMap = 33;
-constexpr std::uint64_t volumeEnvelope = 129;  // 12 points of a tick and a volume, words
-constexpr std::uint64_t volumePoints = 225;
-constexpr std::uint64_t volumeType = 233;
-constexpr std::uint64_t volumeFadeOut = 239;
-constexpr std::uint64_t envelopeFields = 241;
-constexpr std::size_t mostEnvelopePoints = 12;
-constexpr std::uint8_t envelopeOn = 0x01, envelopeSustain = 0x02, envelopeLoop = 0x04;
-constexpr std::uint64_t sampleLength = 0;
-constexpr std::uint64_t sampleLoopStart = 4;
-constexpr std::uint64_t sampleLoopLength = 8;
-constexpr std::uint64_t sampleVolume = 12;
-constexpr std::uint64_t sampleFineTune = 13;
-constexpr std::uint64_t sampleType = 14;
-constexpr std::uint64_t sampleRelativeNote = 16;
-constexpr std::uint64_t samplePacking = 17;
-constexpr std::uint64_t sampleName = 18;
-constexpr std::uint8_t packedMark = 0xAD;  // ModPlug's packed 8-bit data: a table of 16 deltas, then a nibble a frame
-constexpr std::uint64_t packedTable = 16;
-constexpr std::uint8_t loopBits = 0x03;
-constexpr std::uint8_t pingPongLoop = 0x02;
-constexpr std::uint8_t sixteenBits = 0x10;
-constexpr std::size_t nameLength = 22;
-
-std::string textAt(const ModuleImage& image, std::uint64_t offset) {
+std::string textAt(const ModuleImage& image, std::uint64_t offset, std::size_t length) {
     std::string text;
-    for (std::size_t i = 0; i < nameLength; ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
         const char c = static_cast<char>(byteAt(image, offset + i));
         if (c == '\0') break;
         text += c >= 0x20 && c < 0x7F ? c : '?';
@@ -43,21 +17,21 @@ std::string textAt(const ModuleImage& image, std::uint64_t offset) {
 
 // Reads the sample header at offset; gives its data's length in bytes.
 std::uint64_t readSampleHeader(const ModuleImage& image, std::uint64_t offset, ModuleSample& sample) {
-    const std::uint32_t bytes = longAt(image, offset + sampleLength);
-    const std::uint8_t type = byteAt(image, offset + sampleType);
-    const bool wide = (type & sixteenBits) != 0;
+    const std::uint32_t bytes = longAt(image, offset + xm::sampleLength);
+    const std::uint8_t type = byteAt(image, offset + xm::sampleType);
+    const bool wide = (type & xm::sixteenBits) != 0;
     sample.wide = wide;
-    sample.name = textAt(image, offset + sampleName);
+    sample.name = textAt(image, offset + xm::sampleName, xm::sampleNameLength);
     sample.frames = wide ? bytes / 2 : bytes;
-    sample.looped = (type & loopBits) != 0 && longAt(image, offset + sampleLoopLength) != 0;
-    sample.pingPong = sample.looped && (type & loopBits) == pingPongLoop;
-    sample.loopStart = longAt(image, offset + sampleLoopStart) / (wide ? 2 : 1);
-    sample.loopFrames = longAt(image, offset + sampleLoopLength) / (wide ? 2 : 1);
-    sample.volume = std::min<int>(64, byteAt(image, offset + sampleVolume));
-    sample.fineTune = static_cast<std::int8_t>(byteAt(image, offset + sampleFineTune));
-    sample.relativeNote = static_cast<std::int8_t>(byteAt(image, offset + sampleRelativeNote));
-    sample.packed = !wide && byteAt(image, offset + samplePacking) == packedMark;
-    return sample.packed ? packedTable + (std::uint64_t{bytes} + 1) / 2 : bytes;
+    sample.looped = (type & xm::loopBits) != 0 && longAt(image, offset + xm::sampleLoopLength) != 0;
+    sample.pingPong = sample.looped && (type & xm::loopBits) == xm::pingPongLoop;
+    sample.loopStart = longAt(image, offset + xm::sampleLoopStart) / (wide ? 2 : 1);
+    sample.loopFrames = longAt(image, offset + xm::sampleLoopLength) / (wide ? 2 : 1);
+    sample.volume = std::min<int>(xm::mostVolume, byteAt(image, offset + xm::sampleVolume));
+    sample.fineTune = static_cast<std::int8_t>(byteAt(image, offset + xm::sampleFineTune));
+    sample.relativeNote = static_cast<std::int8_t>(byteAt(image, offset + xm::sampleRelativeNote));
+    sample.packed = !wide && byteAt(image, offset + xm::samplePacking) == xm::packedMark;
+    return sample.packed ? xm::packedTable + (std::uint64_t{bytes} + 1) / 2 : bytes;
 }
 
 // Decodes the delta-coded data at offset, as far as the image holds it and
@@ -67,7 +41,7 @@ void readSound(const ModuleImage& image, std::uint64_t offset, std::uint64_t byt
     const std::uint64_t end = offset + bytes < image.size ? offset + bytes : image.size;
     int previous = 0;
     if (sample.packed) {
-        for (std::uint64_t at = offset + packedTable; at < end && sample.sound.size() < soundFramesKept; ++at)
+        for (std::uint64_t at = offset + xm::packedTable; at < end && sample.sound.size() < soundFramesKept; ++at)
             for (const int nibble : {byteAt(image, at) & 0x0F, byteAt(image, at) >> 4}) {
                 previous = static_cast<std::int8_t>(previous + byteAt(image, offset + static_cast<std::uint64_t>(nibble)));
                 sample.sound.push_back(static_cast<float>(previous) / 128.0f);
@@ -103,17 +77,22 @@ std::vector<ModuleInstrument> readInstruments(const ModuleImage& image, const Mo
         ModuleInstrument& instrument = instruments.emplace_back();
         const std::uint32_t headerLength = longAt(image, offset + xm::instrumentHeaderLength);
         const int samples = wordAt(image, offset + xm::instrumentSampleCount);
-        instrument.name = textAt(image, offset + instrumentName);
-        if (samples > 0 && headerLength >= noteSampleMap + 96)
-            for (std::size_t n = 0; n < 96; ++n) instrument.sampleOfNote[n] = byteAt(image, offset + noteSampleMap + n);
-        if (samples > 0 && headerLength >= envelopeFields && (byteAt(image, offset + volumeType) & envelopeOn) != 0) {
-            const std::size_t points = std::min<std::size_t>(mostEnvelopePoints, byteAt(image, offset + volumePoints));
-            for (std::size_t p = 0; p < points; ++p)
-                instrument.envelope.push_back({wordAt(image, offset + volumeEnvelope + 4 * p),
-                                               std::min<int>(64, wordAt(image, offset + volumeEnvelope + 4 * p + 2))});
-            instrument.sustained = (byteAt(image, offset + volumeType) & envelopeSustain) != 0;
-            instrument.envelopeLoops = (byteAt(image, offset + volumeType) & envelopeLoop) != 0;
-            instrument.fadeOut = wordAt(image, offset + volumeFadeOut);
+        instrument.name = textAt(image, offset + xm::instrumentName, xm::instrumentNameLength);
+        if (samples > 0 && headerLength >= xm::noteSampleMap + xm::noteSampleMapLength)
+            for (std::size_t n = 0; n < xm::noteSampleMapLength; ++n)
+                instrument.sampleOfNote[n] = byteAt(image, offset + xm::noteSampleMap + n);
+        if (samples > 0 && headerLength >= xm::volumeFadeOutEnd &&
+            (byteAt(image, offset + xm::volumeType) & xm::envelopeOn) != 0) {
+            const std::size_t points =
+                std::min<std::size_t>(xm::mostEnvelopePoints, byteAt(image, offset + xm::volumePoints));
+            for (std::size_t p = 0; p < points; ++p) {
+                const std::uint64_t point = offset + xm::volumeEnvelope + xm::envelopePointSize * p;
+                instrument.envelope.push_back(
+                    {wordAt(image, point), std::min<int>(xm::mostVolume, wordAt(image, point + xm::envelopePointVolume))});
+            }
+            instrument.sustained = (byteAt(image, offset + xm::volumeType) & xm::envelopeSustain) != 0;
+            instrument.envelopeLoops = (byteAt(image, offset + xm::volumeType) & xm::envelopeLoop) != 0;
+            instrument.fadeOut = wordAt(image, offset + xm::volumeFadeOut);
         }
         std::uint64_t at = offset + headerLength;
         std::vector<std::uint64_t> lengths;

@@ -17,7 +17,7 @@ struct ModuleSample {
     bool pingPong = false;         // the loop plays forth and back
     std::uint32_t loopStart = 0;   // frames
     std::uint32_t loopFrames = 0;
-    int volume = 64;               // 0 to 64
+    int volume = xm::mostVolume;   // 0 to 64
     bool wide = false;             // 16-bit frames
     bool packed = false;           // 4-bit deltas through a table of 16, as ModPlug packs 8-bit samples
     int relativeNote = 0;          // semitones from C-4 at 8363 Hz
@@ -33,7 +33,7 @@ struct EnvelopePoint {
 
 struct ModuleInstrument {
     std::string name;
-    std::array<std::uint8_t, 96> sampleOfNote{};  // for each note, the sample it plays
+    std::array<std::uint8_t, xm::noteSampleMapLength> sampleOfNote{};  // for each note, the sample it plays
     std::vector<EnvelopePoint> envelope;          // empty where the volume envelope is off
     bool sustained = false;                       // the envelope holds at a sustain point until key off
     bool envelopeLoops = false;

@@ -29,8 +29,7 @@ int orderEntry(const ModuleImage& image, int position) {
 }
 
 ModuleFormat moduleFormatOf(const ModuleImage& image) {
-    const std::uint16_t version = wordAt(image, xm::version);
-    return {version <= xm::lastInstrumentsFirst, version <= xm::lastByteRowCount};
+    return formatOfVersion(wordAt(image, xm::version));
 }
 
 std::uint64_t nextInstrumentOffset(const ModuleImage& image, std::uint64_t headerOffset) {
@@ -45,8 +44,7 @@ PatternLocation readPatternHeader(const ModuleImage& image, std::uint64_t header
     location.rowCount = format.byteRowCount ? byteAt(image, headerOffset + xm::byteRowCountLessOne) + 1
                                             : wordAt(image, headerOffset + xm::patternRowCount);
     location.dataOffset = headerOffset + longAt(image, headerOffset + xm::patternHeaderLength);
-    const std::uint64_t dataSize = format.byteRowCount ? xm::byteRowCountDataSize : xm::patternDataSize;
-    location.dataEnd = location.dataOffset + wordAt(image, headerOffset + dataSize);
+    location.dataEnd = location.dataOffset + wordAt(image, headerOffset + patternDataSizeOf(format));
     return location;
 }
 

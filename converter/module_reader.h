@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine_timing.h"
+#include "xm_format.h"
 
 // The module's bytes in file order, from its first byte on: the whole file
 // or, when the converter loads it, as far as the patterns reach.
@@ -18,68 +19,6 @@ struct ModuleImage {
     std::size_t size;
 };
 
-// Where the XM format keeps what the converter reads. Offsets of the
-// module header count from the file's start, those of a pattern header
-// from the pattern header's first byte.
-namespace xm {
-constexpr char idText[] = "Extended Module: ";
-constexpr std::size_t idTextLength = 17;
-constexpr std::uint64_t version = 0x3A;     // 16 bits: 0x0104 for 1.04
-constexpr std::uint64_t headerSize = 0x3C;  // 32 bits, counted from its own offset
-constexpr std::uint64_t songLength = 0x40;
-constexpr std::uint64_t restartPosition = 0x42;
-constexpr std::uint64_t channelCount = 0x44;
-constexpr std::uint64_t patternCount = 0x46;
-constexpr std::uint64_t instrumentCount = 0x48;
-constexpr std::uint64_t defaultTempo = 0x4C;
-constexpr std::uint64_t defaultBpm = 0x4E;
-constexpr std::uint64_t orderTable = 0x50;  // one byte per order position
-constexpr int orderTableSize = 256;
-
-constexpr std::uint64_t patternHeaderLength = 0;  // 32 bits: where the packed data starts
-constexpr std::uint64_t patternRowCount = 5;      // +4 is the packing type, never read
-constexpr std::uint64_t patternDataSize = 7;
-constexpr std::uint64_t patternHeaderFields = 9;  // the bytes those fields take
-
-// Up to version 1.03 the instrument headers, each with its sample headers
-// but not their data, come between the module header and the patterns,
-// and all the sample data after the patterns. In 1.02 a pattern header
-// keeps its row count less one in a byte, so its fields take 8 bytes.
-constexpr std::uint16_t lastInstrumentsFirst = 0x0103;
-constexpr std::uint16_t lastByteRowCount = 0x0102;
-constexpr std::uint64_t byteRowCountLessOne = 5;
-constexpr std::uint64_t byteRowCountDataSize = 6;
-constexpr std::uint64_t byteRowCountHeaderFields = 8;
-
-// An instrument header: its length (32 bits, counted from its first byte)
-// and its sample count; each sample header that follows takes 40 bytes.
-constexpr std::uint64_t instrumentHeaderLength = 0;
-constexpr std::uint64_t instrumentSampleCount = 27;
-constexpr std::uint64_t instrumentFieldsRead = 29;  // the bytes those fields reach
-constexpr std::uint64_t sampleHeaderSize = 40;
-
-// A cell's first byte: with cellPacked clear it is the note of a five-byte
-// cell; with it set, the other bits say which fields follow.
-constexpr std::uint8_t cellPacked = 0x80;
-constexpr std::uint8_t cellHasNote = 0x01;
-constexpr std::uint8_t cellHasInstrument = 0x02;
-constexpr std::uint8_t cellHasVolume = 0x04;
-constexpr std::uint8_t cellHasEffectType = 0x08;
-constexpr std::uint8_t cellHasEffectParam = 0x10;
-constexpr std::uint64_t unpackedCellLength = 5;  // note, instrument, volume, effect type, parameter
-constexpr std::uint64_t longestCell = 6;         // a flag byte and all five fields
-
-constexpr std::uint8_t highestNote = 96;  // B-7; notes run from 1, C-0
-constexpr std::uint8_t keyOff = 97;
-
-// The effects the conversion reads: E5x fine-tunes a note by x - 8; Fxx
-// sets the speed (ticks per row) below 32 and the BPM from 32 on.
-constexpr std::uint8_t extendedCommand = 0x0E;
-constexpr std::uint8_t fineTune = 0x5;  // the high nibble of an extended command's parameter
-constexpr std::uint8_t setSpeedOrBpm = 0x0F;
-constexpr std::uint8_t firstBpm = 32;
-}  // namespace xm
-
 struct ModuleHeader {
     int songLength;
     int restartPosition;
@@ -87,12 +26,6 @@ struct ModuleHeader {
     int patternCount;
     int defaultTempo;
     int defaultBpm;
-};
-
-// How a module's version lays it out.
-struct ModuleFormat {
-    bool instrumentsFirst;  // the instrument headers come before the patterns
-    bool byteRowCount;      // 8-byte pattern headers, the row count less one in a byte
 };
 
 struct PatternLocation {
@@ -133,11 +66,6 @@ std::uint32_t longAt(const ModuleImage& image, std::uint64_t offset);
 bool hasModuleSignature(const ModuleImage& image);
 ModuleHeader readModuleHeader(const ModuleImage& image);
 ModuleFormat moduleFormatOf(const ModuleImage& image);
-
-// The bytes of a pattern header's fields in that format.
-inline std::uint64_t patternHeaderFieldsOf(const ModuleFormat& format) {
-    return format.byteRowCount ? xm::byteRowCountHeaderFields : xm::patternHeaderFields;
-}
 
 // Where the next instrument header starts after the one at headerOffset,
 // which has at least xm::instrumentFieldsRead bytes in the image: past its

@@ -113,6 +113,128 @@ void readFlow(const ModuleImage& image, const ModuleLayout& layout, int pattern,
     flow.moves.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
+// What the walk keeps across positions: each pattern's effects, read the
+// first time it is played, and the rows of each position played with no
+// pattern loop under way: coming back to one ends the pass, whatever the
+// loop starts are then, as module players end it.
+struct WalkMemory {
+    std::vector<PatternFlow> flows;
+    std::vector<MoveEffect> scratch;
+    std::vector<std::vector<bool>> seenAt;
+};
+
+// What the position played holds, looked up when the position changes.
+struct PlayedPosition {
+    int at = -1;
+    int pattern = 0;
+    int rows = 0;
+    std::vector<bool>* seen = nullptr;
+    const PatternFlow* flow = nullptr;  // null for a missing pattern
+};
+
+void enterPosition(const ModuleImage& image, const ModuleLayout& layout, int position, WalkMemory& memory,
+                   PlayedPosition& at) {
+    at.at = position;
+    at.pattern = orderEntry(image, position);
+    at.rows = rowsOfPattern(layout, at.pattern);
+    at.seen = &memory.seenAt[static_cast<std::size_t>(position)];
+    if (at.seen->empty()) at.seen->resize(static_cast<std::size_t>(at.rows));
+    at.flow = nullptr;
+    if (at.pattern < static_cast<int>(layout.patterns.size())) {
+        PatternFlow& read = memory.flows[static_cast<std::size_t>(at.pattern)];
+        if (!read.read) readFlow(image, layout, at.pattern, read, memory.scratch);
+        at.flow = &read;
+    }
+}
+
+// Each channel's loop start and count, kept across order positions as
+// FastTracker 2 keeps them; held up to the highest channel with an E6x.
+struct Loops {
+    std::vector<LoopState> channels;
+    int underWay = 0;  // the channels whose count is above 0
+};
+
+// The row's effects, when it has any: the tempo it sets, and its moves.
+// Gives its pattern delay.
+int readRow(const PatternFlow* flow, int row, TempoState& tempo, const MoveEffect*& move, const MoveEffect*& movesEnd) {
+    const auto r = static_cast<std::size_t>(row);
+    if (flow == nullptr || r >= flow->rowFlow.size() || flow->rowFlow[r] == 0) return 0;
+    const RowFlow& effects = flow->rows[flow->rowFlow[r] - 1u];
+    if (effects.speed >= 0) tempo.speed = effects.speed;
+    if (effects.bpm >= 0) tempo.bpm = effects.bpm;
+    move = flow->moves.data() + effects.firstMove;
+    movesEnd = flow->moves.data() + effects.movesEnd;
+    return effects.delay;
+}
+
+// Where the row's moves, in channel order, send the tracker.
+void followMoves(const MoveEffect* move, const MoveEffect* movesEnd, int row, Loops& loops, NextPlace& next) {
+    for (; move != movesEnd; ++move) {
+        if (move->type == positionJump) {
+            next.position = move->param - 1;
+            next.row = 0;
+            next.leave = true;
+        }
+        if (move->type == patternBreak) {
+            next.row = breakRow(move->param);
+            next.leave = true;
+        }
+        if (move->type != xm::extendedCommand) continue;
+        const int value = move->param & 0x0F;
+        if (move->channel >= loops.channels.size()) loops.channels.resize(std::size_t{move->channel} + 1);
+        LoopState& loop = loops.channels[move->channel];
+        if (value == 0) {
+            loop.start = row;
+            continue;
+        }
+        if (loop.count == 0) {
+            loop.count = value, ++loops.underWay;
+        } else if (--loop.count == 0) {
+            --loops.underWay;
+            continue;
+        }
+        next.row = loop.start;
+        next.loopBack = true;
+    }
+}
+
+// The rows go to played a batch at a time.
+struct RowBatch {
+    const TrackerRowSink& played;
+    std::vector<TrackerRow> rows = std::vector<TrackerRow>(rowBatch);
+    std::size_t count = 0;
+};
+
+void addRow(RowBatch& batch, const PlayedPosition& at, int row, const TempoState& tempo, int delay) {
+    // Field by field: a row built whole and copied in stalls on its own
+    // stores.
+    TrackerRow& out = batch.rows[batch.count];
+    out.position = at.at;
+    out.pattern = at.pattern;
+    out.row = row;
+    out.speed = tempo.speed;
+    out.bpm = tempo.bpm;
+    out.delay = delay;
+    if (++batch.count == rowBatch) {
+        batch.played(batch.rows.data(), batch.count);
+        batch.count = 0;
+    }
+}
+
+// As FastTracker 2 moves on: a loop goes back within the pattern; leaving
+// the pattern, by its end, a break or a jump, enters the next at the row a
+// break or the last loop named, once.
+void moveOn(int rows, int& position, int& row, NextPlace& next) {
+    ++row;
+    if (next.loopBack) row = next.row, next.loopBack = false;
+    if (row >= rows || next.leave) {
+        row = next.row;
+        position = next.position + 1;
+        next = NextPlace{};
+    }
+    next.position = position;
+}
+
 }  // namespace
 
 TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& layout, const TrackerRowSink& played,
@@ -123,116 +245,33 @@ TrackerPassEnd walkTrackerRows(const ModuleImage& image, const ModuleLayout& lay
     TempoState tempo = initialTempo(header);
     if (tempo.speed == 0) tempo.speed = speedForNone;
     if (tempo.bpm == 0) tempo.bpm = bpmForNone;
-    // Each channel's loop start and count, kept across order positions as
-    // FastTracker 2 keeps them; held up to the highest channel with an E6x.
-    std::vector<LoopState> loops;
-    int loopsUnderWay = 0;  // the channels whose count is above 0
-    std::vector<PatternFlow> flows(layout.patterns.size());
-    std::vector<MoveEffect> scratch;
-    // The rows of each position played with no pattern loop under way:
-    // coming back to one ends the pass, whatever the loop starts are then,
-    // as module players end it.
-    std::vector<std::vector<bool>> seenAt(static_cast<std::size_t>(header.songLength));
-    // The rows go to played a batch at a time.
-    std::vector<TrackerRow> batch(rowBatch);
-    std::size_t batched = 0;
-    // What the position played holds, looked up when the position changes.
-    int at = -1, pattern = 0, rows = 0;
-    std::vector<bool>* seen = nullptr;
-    const PatternFlow* flow = nullptr;
+    WalkMemory memory{std::vector<PatternFlow>(layout.patterns.size()), {},
+                      std::vector<std::vector<bool>>(static_cast<std::size_t>(header.songLength))};
+    Loops loops;
+    RowBatch batch{played};
+    PlayedPosition at;
     int position = 0, row = 0;
     NextPlace next;
     while (true) {
         if (position >= header.songLength) position = loopPositionOf(header);
-        if (position != at) {
-            at = position;
-            pattern = orderEntry(image, position);
-            rows = rowsOfPattern(layout, pattern);
-            seen = &seenAt[static_cast<std::size_t>(position)];
-            if (seen->empty()) seen->resize(static_cast<std::size_t>(rows));
-            flow = nullptr;
-            if (pattern < static_cast<int>(layout.patterns.size())) {
-                PatternFlow& read = flows[static_cast<std::size_t>(pattern)];
-                if (!read.read) readFlow(image, layout, pattern, read, scratch);
-                flow = &read;
-            }
-        }
-        if (row >= rows) row = 0;
-        if (loopsUnderWay == 0 && (*seen)[static_cast<std::size_t>(row)]) break;
+        if (position != at.at) enterPosition(image, layout, position, memory, at);
+        if (row >= at.rows) row = 0;
+        if (loops.underWay == 0 && (*at.seen)[static_cast<std::size_t>(row)]) break;
         if (rowCount == rowLimit) {
             end.complete = false;
             break;
         }
-        if (loopsUnderWay == 0) (*seen)[static_cast<std::size_t>(row)] = true;
+        if (loops.underWay == 0) (*at.seen)[static_cast<std::size_t>(row)] = true;
         next.position = position;
-
-        int delay = 0;
         const MoveEffect* move = nullptr;
         const MoveEffect* movesEnd = nullptr;
-        const auto r = static_cast<std::size_t>(row);
-        if (flow != nullptr && r < flow->rowFlow.size() && flow->rowFlow[r] != 0) {
-            const RowFlow& effects = flow->rows[flow->rowFlow[r] - 1u];
-            if (effects.speed >= 0) tempo.speed = effects.speed;
-            if (effects.bpm >= 0) tempo.bpm = effects.bpm;
-            delay = effects.delay;
-            move = flow->moves.data() + effects.firstMove;
-            movesEnd = flow->moves.data() + effects.movesEnd;
-        }
-        for (; move != movesEnd; ++move) {
-            if (move->type == positionJump) {
-                next.position = move->param - 1;
-                next.row = 0;
-                next.leave = true;
-            }
-            if (move->type == patternBreak) {
-                next.row = breakRow(move->param);
-                next.leave = true;
-            }
-            if (move->type != xm::extendedCommand) continue;
-            const int value = move->param & 0x0F;
-            if (move->channel >= loops.size()) loops.resize(std::size_t{move->channel} + 1);
-            LoopState& loop = loops[move->channel];
-            if (value == 0) {
-                loop.start = row;
-                continue;
-            }
-            if (loop.count == 0) {
-                loop.count = value, ++loopsUnderWay;
-            } else if (--loop.count == 0) {
-                --loopsUnderWay;
-                continue;
-            }
-            next.row = loop.start;
-            next.loopBack = true;
-        }
-        // Field by field: a row built whole and copied in stalls on its
-        // own stores.
-        TrackerRow& out = batch[batched];
-        out.position = position;
-        out.pattern = pattern;
-        out.row = row;
-        out.speed = tempo.speed;
-        out.bpm = tempo.bpm;
-        out.delay = delay;
+        const int delay = readRow(at.flow, row, tempo, move, movesEnd);
+        followMoves(move, movesEnd, row, loops, next);
+        addRow(batch, at, row, tempo, delay);
         ++rowCount;
-        if (++batched == rowBatch) {
-            played(batch.data(), batched);
-            batched = 0;
-        }
-
-        // As FastTracker 2 moves on: a loop goes back within the pattern;
-        // leaving the pattern, by its end, a break or a jump, enters the
-        // next at the row a break or the last loop named, once.
-        ++row;
-        if (next.loopBack) row = next.row, next.loopBack = false;
-        if (row >= rows || next.leave) {
-            row = next.row;
-            position = next.position + 1;
-            next = NextPlace{};
-        }
-        next.position = position;
+        moveOn(at.rows, position, row, next);
     }
-    if (batched > 0) played(batch.data(), batched);
+    if (batch.count > 0) played(batch.rows.data(), batch.count);
     end.position = position;
     end.row = row;
     return end;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "little_endian.h"
 #include "note_names.h"
+#include "xm_format.h"
 
 namespace {
 
@@ -14,18 +16,23 @@ void putWord(Bytes& out, std::size_t at, unsigned value) { putWordLE(&out[at], s
 
 void putLong(Bytes& out, std::size_t at, std::uint32_t value) { putLongLE(&out[at], value); }
 
+// A cell's fields in file order, each with the flag that says it follows.
+constexpr std::uint8_t cellFieldFlags[xm::unpackedCellLength] = {
+    xm::cellHasNote, xm::cellHasInstrument, xm::cellHasVolume, xm::cellHasEffectType, xm::cellHasEffectParam};
+
 void appendCell(Bytes& data, const XmCell& cell, bool packed) {
-    const std::uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effectType, cell.effectParam};
+    const std::uint8_t fields[xm::unpackedCellLength] = {cell.note, cell.instrument, cell.volume, cell.effectType,
+                                                         cell.effectParam};
     if (!packed) {
-        data.insert(data.end(), fields, fields + 5);
+        data.insert(data.end(), std::begin(fields), std::end(fields));
         return;
     }
-    std::uint8_t flags = 0x80;
-    for (int i = 0; i < 5; ++i)
-        if (fields[i] != 0) flags = static_cast<std::uint8_t>(flags | 1 << i);
+    std::uint8_t flags = xm::cellPacked;
+    for (std::size_t i = 0; i < xm::unpackedCellLength; ++i)
+        if (fields[i] != 0) flags = static_cast<std::uint8_t>(flags | cellFieldFlags[i]);
     data.push_back(flags);
-    for (int i = 0; i < 5; ++i)
-        if (fields[i] != 0) data.push_back(fields[i]);
+    for (const std::uint8_t field : fields)
+        if (field != 0) data.push_back(field);
 }
 
 Bytes patternData(const XmPattern& pattern, int channels) {
@@ -42,39 +49,40 @@ void putText(Bytes& out, std::size_t at, const std::string& text, std::size_t si
 }
 
 // The instrument header and its sample headers. With samples the header
-// is the full 263 bytes: the note-to-sample map, the envelopes, vibrato and
+// is full size: the note-to-sample map, the envelopes, vibrato and
 // fade-out; without, only size, name, type and count.
 void appendInstrumentHeaders(Bytes& out, const XmInstrument& instrument) {
     const bool hasSamples = !instrument.samples.empty();
-    const std::uint32_t headerSize = hasSamples ? 263 : 29;
+    const std::uint32_t headerSize = hasSamples ? xm::fullInstrumentHeaderSize : xm::sampleFreeInstrumentHeaderSize;
     const std::size_t at = out.size();
     out.resize(at + headerSize, 0);
-    putLong(out, at, headerSize);
-    putText(out, at + 4, instrument.name, 22);
-    putWord(out, at + 27, static_cast<unsigned>(instrument.samples.size()));
+    putLong(out, at + xm::instrumentHeaderLength, headerSize);
+    putText(out, at + xm::instrumentName, instrument.name, xm::instrumentNameLength);
+    putWord(out, at + xm::instrumentSampleCount, static_cast<unsigned>(instrument.samples.size()));
     if (!hasSamples) return;
-    putLong(out, at + 29, 40);  // each sample header's size
-    // The note-to-sample map (at + 33, 96 bytes) stays 0: every note plays the first sample.
-    const std::size_t points = std::min<std::size_t>(instrument.volumeEnvelope.size(), 12);
+    putLong(out, at + xm::instrumentSampleHeaderSize, xm::sampleHeaderSize);
+    // The note-to-sample map stays 0: every note plays the first sample.
+    const std::size_t points = std::min(instrument.volumeEnvelope.size(), xm::mostEnvelopePoints);
     for (std::size_t i = 0; i < points; ++i) {
-        putWord(out, at + 129 + 4 * i, instrument.volumeEnvelope[i].tick);
-        putWord(out, at + 131 + 4 * i, instrument.volumeEnvelope[i].volume);
+        const std::size_t point = at + xm::volumeEnvelope + xm::envelopePointSize * i;
+        putWord(out, point, instrument.volumeEnvelope[i].tick);
+        putWord(out, point + xm::envelopePointVolume, instrument.volumeEnvelope[i].volume);
     }
-    out[at + 225] = static_cast<std::uint8_t>(points);
-    if (points > 0) out[at + 233] = 1;  // volume envelope on
+    out[at + xm::volumePoints] = static_cast<std::uint8_t>(points);
+    if (points > 0) out[at + xm::volumeType] = xm::envelopeOn;
 
     for (const XmSample& sample : instrument.samples) {
         const std::size_t s = out.size();
-        out.resize(s + 40, 0);
-        putLong(out, s, static_cast<std::uint32_t>(sample.data.size()));
-        putLong(out, s + 4, sample.loopStart);
-        putLong(out, s + 8, sample.loopLength);
-        out[s + 12] = sample.volume;
-        out[s + 13] = static_cast<std::uint8_t>(sample.fineTune);
-        out[s + 14] = sample.loopLength != 0 ? 1 : 0;  // forward loop, 8-bit
-        out[s + 15] = 128;                             // panning: centre
-        out[s + 16] = static_cast<std::uint8_t>(sample.relativeNote);
-        putText(out, s + 18, sample.name, 22);
+        out.resize(s + xm::sampleHeaderSize, 0);
+        putLong(out, s + xm::sampleLength, static_cast<std::uint32_t>(sample.data.size()));
+        putLong(out, s + xm::sampleLoopStart, sample.loopStart);
+        putLong(out, s + xm::sampleLoopLength, sample.loopLength);
+        out[s + xm::sampleVolume] = sample.volume;
+        out[s + xm::sampleFineTune] = static_cast<std::uint8_t>(sample.fineTune);
+        out[s + xm::sampleType] = sample.loopLength != 0 ? xm::forwardLoop : 0;  // 8-bit
+        out[s + xm::samplePanning] = xm::centrePanning;
+        out[s + xm::sampleRelativeNote] = static_cast<std::uint8_t>(sample.relativeNote);
+        putText(out, s + xm::sampleName, sample.name, xm::sampleNameLength);
     }
 }
 
@@ -100,53 +108,51 @@ void setCell(XmPattern& pattern, int channels, int row, int channel, const XmCel
 
 std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
     const int songLength = module.songLength.value_or(static_cast<int>(module.orders.size()));
-    const std::size_t orderSlots = module.compactHeader ? module.orders.size() : 256;
-    const std::uint32_t headerSize =
-        module.headerSize.value_or(module.compactHeader ? static_cast<std::uint32_t>(20 + orderSlots) : 276);
+    const std::size_t orderSlots = module.compactHeader ? module.orders.size() : std::size_t{xm::orderTableSize};
+    const std::uint32_t headerSize = module.headerSize.value_or(
+        module.compactHeader ? static_cast<std::uint32_t>(xm::headerFieldsSize + orderSlots) : xm::fullHeaderSize);
 
-    Bytes out(0x50, 0);
-    std::memcpy(out.data(), "Extended Module: ", 17);
-    std::memcpy(out.data() + 17, module.name.data(), module.name.size() < 20 ? module.name.size() : 20);
-    out[0x25] = 0x1A;
-    std::memcpy(out.data() + 0x26, "Korvel Tools        ", 20);
-    putWord(out, 0x3A, module.version);
-    putLong(out, 0x3C, headerSize);
-    putWord(out, 0x40, static_cast<unsigned>(songLength));
-    putWord(out, 0x42, static_cast<unsigned>(module.restartPosition));
-    putWord(out, 0x44, static_cast<unsigned>(module.channels));
-    putWord(out, 0x46, static_cast<unsigned>(module.patternCount.value_or(static_cast<int>(module.patterns.size()))));
-    putWord(out, 0x48, static_cast<unsigned>(module.instruments.size()));
-    putWord(out, 0x4A, 1);  // linear frequency table
-    putWord(out, 0x4C, static_cast<unsigned>(module.defaultTempo));
-    putWord(out, 0x4E, static_cast<unsigned>(module.defaultBpm));
+    Bytes out(xm::orderTable, 0);
+    std::memcpy(out.data(), xm::idText, xm::idTextLength);
+    putText(out, xm::moduleName, module.name, xm::moduleNameLength);
+    out[xm::nameEnd] = xm::endOfName;
+    putText(out, xm::trackerName, "Korvel Tools        ", xm::trackerNameLength);
+    putWord(out, xm::version, module.version);
+    putLong(out, xm::headerSize, headerSize);
+    putWord(out, xm::songLength, static_cast<unsigned>(songLength));
+    putWord(out, xm::restartPosition, static_cast<unsigned>(module.restartPosition));
+    putWord(out, xm::channelCount, static_cast<unsigned>(module.channels));
+    putWord(out, xm::patternCount,
+            static_cast<unsigned>(module.patternCount.value_or(static_cast<int>(module.patterns.size()))));
+    putWord(out, xm::instrumentCount, static_cast<unsigned>(module.instruments.size()));
+    putWord(out, xm::flags, xm::linearFrequencies);
+    putWord(out, xm::defaultTempo, static_cast<unsigned>(module.defaultTempo));
+    putWord(out, xm::defaultBpm, static_cast<unsigned>(module.defaultBpm));
     Bytes orders(orderSlots, 0);
     std::copy_n(module.orders.begin(), std::min(orderSlots, module.orders.size()), orders.begin());
     out.insert(out.end(), orders.begin(), orders.end());
-    out.resize(0x3C + headerSize, 0);
+    out.resize(xm::headerSize + headerSize, 0);
 
-    const bool instrumentsFirst = module.version <= 0x0103;
-    const bool byteRowCount = module.version <= 0x0102;
-    if (instrumentsFirst)
+    const ModuleFormat format = formatOfVersion(module.version);
+    if (format.instrumentsFirst)
         for (const XmInstrument& instrument : module.instruments) appendInstrumentHeaders(out, instrument);
     for (const XmPattern& pattern : module.patterns) {
         const Bytes data = patternData(pattern, module.channels);
-        const std::uint32_t fields = byteRowCount ? 8 : 9;
+        const auto fields = static_cast<std::uint32_t>(patternHeaderFieldsOf(format));
         const std::uint32_t headerLength = pattern.headerLength.value_or(fields);
         const std::size_t at = out.size();
         out.resize(at + std::max(headerLength, fields), 0);
-        putLong(out, at, headerLength);
-        out[at + 4] = pattern.packingType;
-        if (byteRowCount) {
-            out[at + 5] = static_cast<std::uint8_t>(pattern.rows - 1);
-            putWord(out, at + 6, static_cast<unsigned>(data.size()));
-        } else {
-            putWord(out, at + 5, static_cast<unsigned>(pattern.rows));
-            putWord(out, at + 7, static_cast<unsigned>(data.size()));
-        }
+        putLong(out, at + xm::patternHeaderLength, headerLength);
+        out[at + xm::patternPackingType] = pattern.packingType;
+        if (format.byteRowCount)
+            out[at + xm::byteRowCountLessOne] = static_cast<std::uint8_t>(pattern.rows - 1);
+        else
+            putWord(out, at + xm::patternRowCount, static_cast<unsigned>(pattern.rows));
+        putWord(out, at + static_cast<std::size_t>(patternDataSizeOf(format)), static_cast<unsigned>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
     }
     for (const XmInstrument& instrument : module.instruments) {
-        if (!instrumentsFirst) appendInstrumentHeaders(out, instrument);
+        if (!format.instrumentsFirst) appendInstrumentHeaders(out, instrument);
         appendSampleData(out, instrument);
     }
     return out;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "xm_format.h"
+
 struct XmCell {
     std::uint8_t note = 0;  // 1..96 C-0..B-7, 97 key off
     std::uint8_t instrument = 0;
@@ -23,7 +25,7 @@ struct XmPattern {
     int rows = 64;
     std::vector<XmCell> cells;  // rows x channels, row-major; missing cells are empty
     bool packed = true;         // flag-byte cells, as trackers save them; else 5 bytes each
-    std::optional<std::uint32_t> headerLength;  // the fields' size (9, or 8 in version 1.02) unless set
+    std::optional<std::uint32_t> headerLength;  // the fields' size in the module's version unless set
     std::uint8_t packingType = 0;
     std::optional<std::vector<std::uint8_t>> data;  // packed data as given, in place of the cells
 };
@@ -52,10 +54,10 @@ struct XmInstrument {
 
 struct XmModule {
     std::string name = "korvel test";
-    // 0x0104; up to 0x0103 the instrument headers come before the patterns
-    // and the sample data after them, and in 0x0102 a pattern header keeps
-    // its row count less one in a byte.
-    std::uint16_t version = 0x0104;
+    // Up to 0x0103 the instrument headers come before the patterns and the
+    // sample data after them, and in 0x0102 a pattern header keeps its row
+    // count less one in a byte.
+    std::uint16_t version = xm::currentVersion;
     int channels = 8;
     int restartPosition = 0;
     int defaultTempo = 6;
@@ -63,7 +65,8 @@ struct XmModule {
     std::vector<std::uint8_t> orders = {0};
     std::optional<int> songLength;    // the order count unless set
     std::optional<int> patternCount;  // the pattern count unless set
-    std::optional<std::uint32_t> headerSize;  // 276 unless set; 20 + song length for a compact header
+    std::optional<std::uint32_t> headerSize;  // xm::fullHeaderSize, or for a compact header
+                                              // xm::headerFieldsSize + song length, unless set
     bool compactHeader = false;       // store only the song's order positions
     std::vector<XmPattern> patterns;
     std::vector<XmInstrument> instruments;  // numbered from 1

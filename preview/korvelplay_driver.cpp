@@ -91,10 +91,7 @@ int readSong(const Options& options, const Run& run, OpenedSong& opened) {
     return run.fail(opened.status, "%s", opened.error.c_str());
 }
 
-// Reads the command line into options; gives -1 to run, or the status to
-// end with once the help, the version or an error is printed.
-int parseOptions(int argc, const char* const* argv, Options& options, std::FILE* console, std::FILE* errors) {
-    CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
+void addOptions(CLI::App& app, Options& options) {
     app.add_option("SONG", options.song, "a song source that xm2korvel wrote, or an XM module")->required();
     app.add_option("--edition", options.edition, "a or b: the edition to convert an XM module with (required for one)")
         ->check(CLI::IsMember({"a", "b"}));
@@ -140,6 +137,13 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::FILE*
     app.add_flag("--page", options.page, "alone: open the web page, which does all this in the browser");
     org->needs(tap);
     app.set_version_flag("--version", version);
+}
+
+// Reads the command line into options; gives -1 to run, or the status to
+// end with once the help, the version or an error is printed.
+int parseOptions(int argc, const char* const* argv, Options& options, std::FILE* console, std::FILE* errors) {
+    CLI::App app{"Hear, see and check a Korvel song before it goes near an assembler.", "korvelplay"};
+    addOptions(app, options);
     // --page stands alone, as --help and --version do.
     if (argc == 2 && std::strcmp(argv[1], "--page") == 0) {
         options.page = true;
@@ -159,6 +163,58 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::FILE*
         return korvelplayFail(errors, 2, korvelplayMessage::badCommandLine,
                               "-o names the audio file when the song comes from standard input, or give --no-audio");
     return -1;
+}
+
+// A long roll is drawn in pages, each a file of its own, all written
+// together: one that needs more than can be is refused before any work.
+// Gives 0, or the status of the error it printed.
+int layOutRoll(const Options& options, const Song& song, const Listening& listening, const Run& run,
+               std::vector<Output>& outputs, RollLayout& roll) {
+    if (options.roll.empty()) return 0;
+    const std::size_t room = static_cast<std::size_t>(replacementLimit) - (outputs.size() - 1);
+    roll = layOutPianoRoll(song, listening, room);
+    if (!roll.complete)
+        return run.fail(1, korvelplayMessage::rollTooLong, counted(room, "page").c_str(), std::to_string(room).c_str());
+    if (roll.pages.size() > 1 && namesStandardStream(options.roll))
+        return run.fail(1, korvelplayMessage::rollPagesOnStream, counted(roll.pages.size(), "page").c_str());
+    if (roll.pages.size() > 1) {
+        pageTheRoll(outputs, roll.pages.size());
+        if (checkOutputNames(outputs, options.song, run.errors) != 0) return 1;
+    }
+    return 0;
+}
+
+// The tape is laid out in memory first, so that a song it cannot hold is
+// refused before anything is written. Gives 0, or the status of the error
+// it printed.
+int layOutTape(const Options& options, const Song& song, const Run& run, PlayingTape& tape) {
+    if (options.tape.empty()) return 0;
+    const std::uint16_t origin =
+        options.origin.empty() ? defaultPlayerOrigin
+                               : static_cast<std::uint16_t>(*parseStartValue(options.origin.c_str(), highestAddress));
+    tape = buildPlayingTape(song, origin, tapeNameOf(options.tape));
+    if (!tape.error.empty())
+        return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
+    return 0;
+}
+
+// --play and --watch, once the outputs are in place: the song read again
+// from the stream the watch hands over whenever its file changes.
+int listenOn(const Options& options, const Run& run, const OpenedSong& opened, const Listening& listening,
+             SoundStream* sound) {
+    std::FILE* console = run.context.console;
+    std::fflush(console);
+    const ListenRequest request{options.song, options.play, options.watch, options.loops, listening, sound};
+    return listen(request, opened.song, opened.report, console, run.errors,
+                  [&](std::FILE* in, Song& next, std::string& nextReport) {
+                      RunContext again = run.context;
+                      again.openInput = [in](const char*) { return in; };
+                      OpenedSong reread;
+                      if (readSong(options, {again, run.errors}, reread) != 0) return false;
+                      next = std::move(reread.song);
+                      nextReport = std::move(reread.report);
+                      return true;
+                  });
 }
 
 }  // namespace
@@ -188,34 +244,10 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& given, st
     if (!listeningOf(options, song, listening))
         return run.fail(1, korvelplayMessage::noSuchPosition, shownText(options.from, 40).c_str(),
                         counted(song.order.size(), "order position").c_str());
-    // A long roll is drawn in pages, each a file of its own, all written
-    // together: one that needs more than can be is refused before any work.
     RollLayout roll;
-    if (!options.roll.empty()) {
-        const std::size_t room = static_cast<std::size_t>(replacementLimit) - (outputs.size() - 1);
-        roll = layOutPianoRoll(song, listening, room);
-        if (!roll.complete)
-            return run.fail(1, korvelplayMessage::rollTooLong, counted(room, "page").c_str(),
-                            std::to_string(room).c_str());
-        if (roll.pages.size() > 1 && namesStandardStream(options.roll))
-            return run.fail(1, korvelplayMessage::rollPagesOnStream, counted(roll.pages.size(), "page").c_str());
-        if (roll.pages.size() > 1) {
-            pageTheRoll(outputs, roll.pages.size());
-            if (checkOutputNames(outputs, options.song, errors) != 0) return 1;
-        }
-    }
-
-    // The tape is laid out in memory first, so that a song it cannot hold
-    // is refused before anything is written.
+    if (const int status = layOutRoll(options, song, listening, run, outputs, roll); status != 0) return status;
     PlayingTape tape;
-    if (!options.tape.empty()) {
-        const std::uint16_t origin =
-            options.origin.empty() ? defaultPlayerOrigin
-                                   : static_cast<std::uint16_t>(*parseStartValue(options.origin.c_str(), highestAddress));
-        tape = buildPlayingTape(song, origin, tapeNameOf(options.tape));
-        if (!tape.error.empty())
-            return run.fail(1, korvelplayMessage::tapeRefused, shownText(options.tape, 200).c_str(), tape.error.c_str());
-    }
+    if (const int status = layOutTape(options, song, run, tape); status != 0) return status;
 
     std::fputs(opened.report.c_str(), console);
     if (!options.tape.empty()) std::fprintf(console, "%s\n", tapeLayout(tape).c_str());
@@ -239,19 +271,7 @@ int runKorvelplay(int argc, const char* const* argv, const RunContext& given, st
         return run.fail(1, korvelplayMessage::cantPlace, why.c_str());
     }
     listOutputs(console, outputs, roll.pages.size());
-    if (options.play || options.watch) {
-        std::fflush(console);
-        const ListenRequest request{options.song, options.play, options.watch, options.loops, listening, sound.get()};
-        return listen(request, song, opened.report, console, errors, [&](std::FILE* in, Song& next, std::string& nextReport) {
-            RunContext again = context;
-            again.openInput = [in](const char*) { return in; };
-            OpenedSong reread;
-            if (readSong(options, {again, errors}, reread) != 0) return false;
-            next = std::move(reread.song);
-            nextReport = std::move(reread.report);
-            return true;
-        });
-    }
+    if (options.play || options.watch) return listenOn(options, run, opened, listening, sound.get());
     if (!consoleWritten(console)) return run.fail(1, korvelplayMessage::cantShowReport, failureReason(EIO));
     return 0;
 }

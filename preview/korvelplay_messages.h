@@ -50,6 +50,24 @@ constexpr const char* rollPagesOnStream =
     "the piano roll takes %s, and standard output takes one: name a file for --roll, or draw part of it with --from";
 }  // namespace korvelplayMessage
 
+// Why a tape cannot be made, after "cannot make the tape NAME: ": the
+// song as pasmo would refuse it, or a layout that does not fit in memory.
+namespace tapeRefusal {
+constexpr const char* lowOrigin = "the origin %d is below %d: the player runs from uncontended memory";
+constexpr const char* missingPattern =
+    "order position %02zx names %s, a pattern the song does not define: pasmo would refuse to assemble it";
+constexpr const char* wideTempoWord = "pattern %s has the tempo word #%04x, which passes 65535: pasmo would refuse to assemble it";
+constexpr const char* playerPastMemory = "the player does not fit below 65536 from origin %d: %s";
+constexpr const char* songPastMemory =
+    "the player and the song data do not fit below 65536 from origin %d: %s, nor does the song data below it from %d: %s";
+constexpr const char* noMemory = "cannot hold the tape in memory";
+}  // namespace tapeRefusal
+
+constexpr const char* const tapeRefusals[] = {
+    tapeRefusal::lowOrigin,        tapeRefusal::missingPattern, tapeRefusal::wideTempoWord,
+    tapeRefusal::playerPastMemory, tapeRefusal::songPastMemory, tapeRefusal::noMemory,
+};
+
 constexpr const char* const korvelplayMessages[] = {
     korvelplayMessage::badCommandLine,  korvelplayMessage::cantRead,        korvelplayMessage::moduleNeedsEdition,
     korvelplayMessage::moduleRefused,   korvelplayMessage::outputIsTheSong, korvelplayMessage::outputsOneFile,

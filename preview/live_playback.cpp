@@ -169,6 +169,109 @@ OpenSoundStream openSoundStream(int rate, std::string& error) {
 #endif
 }
 
+#ifdef KORVEL_HAVE_PULSE
+namespace {
+
+// The handlers a run sets for Ctrl-C, a stop and the quarter of a second
+// after it, and those it found, which it puts back.
+struct StopHandlers {
+    struct sigaction interrupt, terminate, alarm;
+};
+
+StopHandlers catchStops(std::FILE* errors) {
+    std::memset(blanks, ' ', sizeof blanks);
+    statusFd = fileno(errors);
+    statusWidth = 0;
+    stopAsked = 0;
+    StopHandlers old{};
+    struct sigaction stop {}, end{};
+    stop.sa_handler = askStop;
+    sigemptyset(&stop.sa_mask);
+    end.sa_handler = endAtOnce;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGALRM, &end, &old.alarm);
+    sigaction(SIGINT, &stop, &old.interrupt);
+    sigaction(SIGTERM, &stop, &old.terminate);
+    return old;
+}
+
+void restoreStops(const StopHandlers& old) {
+    sigaction(SIGINT, &old.interrupt, nullptr);
+    sigaction(SIGTERM, &old.terminate, nullptr);
+    const itimerval never{};
+    setitimer(ITIMER_REAL, &never, nullptr);
+    sigaction(SIGALRM, &old.alarm, nullptr);
+    statusFd = -1;
+}
+
+// How one play of a song ended: at its end, at a change with the song to
+// go on with (from the position heard), or by a stream that broke.
+struct PlayedOnce {
+    bool ended;
+    bool broken;
+    const Song* next;
+    RowCursor cursor;
+};
+
+// Plays the song from heardAs.from until its end, a stop, a change or a
+// write to the server that fails, showing where it is on the status line.
+PlayedOnce playOnce(pa_simple* server, int rate, const Song& playing, int loops, const Listening& heardAs,
+                    std::FILE* errors, const SongChanges* changes, int& reason) {
+    PlayedOnce played{false, false, nullptr, RowCursor{&playing, loops, 0, heardAs.from}};
+    RowCursor& cursor = played.cursor;
+    cursor.settle();
+    // The status shows the time from the song's start.
+    const std::int64_t before = sectionUnits(playing, 0) - sectionUnits(playing, heardAs.from);
+    StatusLine status{errors, isatty(fileno(errors)) != 0, before + playedUnits(playing, loops, heardAs.from)};
+    std::int64_t written = 0;
+    played.ended = renderSong(
+        playing, rate, loops,
+        [&](const std::int16_t* samples, std::size_t count) {
+            if (stopAsked != 0) return false;
+            if (changes != nullptr && changes->changed(0)) {
+                status.clear();
+                played.next = changes->reload();
+                if (played.next != nullptr) return false;
+            }
+            if (pa_simple_write(server, samples, count * sizeof *samples, &reason) < 0) {
+                played.broken = true;
+                return false;
+            }
+            written += static_cast<std::int64_t>(count);
+            int ignored = 0;
+            const pa_usec_t latency = pa_simple_get_latency(server, &ignored);
+            const std::int64_t lag = static_cast<std::int64_t>(latency) * rate / 1000000;
+            const std::int64_t heard = (written > lag ? written - lag : 0) * timeUnitsPerSecond / rate;
+            cursor.advanceTo(heard);
+            status.show(cursor, before + heard);
+            return true;
+        },
+        {}, heardAs);
+    status.clear();
+    return played;
+}
+
+// What the server makes of the end of the playback: a stream broken, a
+// stop (what it holds dropped), or the sound played out.
+Playback playbackEnd(pa_simple* server, bool broken, int& reason, std::string& error) {
+    if (broken) {
+        error = pa_strerror(reason);
+        return Playback::Failed;
+    }
+    if (stopAsked != 0) {
+        pa_simple_flush(server, &reason);
+        return Playback::Stopped;
+    }
+    if (pa_simple_drain(server, &reason) < 0) {
+        error = pa_strerror(reason);
+        return Playback::Failed;
+    }
+    return Playback::Played;
+}
+
+}  // namespace
+#endif
+
 Playback playSong(SoundStream& stream, const Song& song, int loops, const Listening& listening, std::FILE* errors,
                   std::string& error, const SongChanges* changes) {
 #ifndef KORVEL_HAVE_PULSE
@@ -176,61 +279,20 @@ Playback playSong(SoundStream& stream, const Song& song, int loops, const Listen
     error = "this korvelplay is built without PulseAudio";
     return Playback::Failed;
 #else
-    pa_simple* const server = stream.server;
-    const int rate = stream.rate;
     int reason = 0;
-    std::memset(blanks, ' ', sizeof blanks);
-    statusFd = fileno(errors);
-    statusWidth = 0;
-    stopAsked = 0;
-    struct sigaction stop {}, end{}, oldInterrupt{}, oldTerminate{}, oldAlarm{};
-    stop.sa_handler = askStop;
-    sigemptyset(&stop.sa_mask);
-    end.sa_handler = endAtOnce;
-    sigemptyset(&end.sa_mask);
-    sigaction(SIGALRM, &end, &oldAlarm);
-    sigaction(SIGINT, &stop, &oldInterrupt);
-    sigaction(SIGTERM, &stop, &oldTerminate);
-
+    const StopHandlers old = catchStops(errors);
     const Song* playing = &song;
     Listening heardAs = listening;
     bool broken = false;
     for (;;) {
-        RowCursor cursor{playing, loops, 0, heardAs.from};
-        cursor.settle();
-        // The status shows the time from the song's start.
-        const std::int64_t before = sectionUnits(*playing, 0) - sectionUnits(*playing, heardAs.from);
-        StatusLine status{errors, isatty(fileno(errors)) != 0, before + playedUnits(*playing, loops, heardAs.from)};
-        std::int64_t written = 0;
-        const Song* next = nullptr;
-        const bool ended = renderSong(
-            *playing, rate, loops,
-            [&](const std::int16_t* samples, std::size_t count) {
-                if (stopAsked != 0) return false;
-                if (changes != nullptr && changes->changed(0)) {
-                    status.clear();
-                    next = changes->reload();
-                    if (next != nullptr) return false;
-                }
-                if (pa_simple_write(server, samples, count * sizeof *samples, &reason) < 0) {
-                    broken = true;
-                    return false;
-                }
-                written += static_cast<std::int64_t>(count);
-                int ignored = 0;
-                const pa_usec_t latency = pa_simple_get_latency(server, &ignored);
-                const std::int64_t lag = static_cast<std::int64_t>(latency) * rate / 1000000;
-                const std::int64_t heard = (written > lag ? written - lag : 0) * timeUnitsPerSecond / rate;
-                cursor.advanceTo(heard);
-                status.show(cursor, before + heard);
-                return true;
-            },
-            {}, heardAs);
-        status.clear();
+        const PlayedOnce played = playOnce(stream.server, stream.rate, *playing, loops, heardAs, errors, changes, reason);
+        broken = played.broken;
+        const Song* next = played.next;
         if (broken || stopAsked != 0 || changes == nullptr) break;
         if (next != nullptr) {
+            const RowCursor& cursor = played.cursor;
             heardAs.from = !cursor.ended && cursor.position < next->order.size() ? cursor.position : 0;
-        } else if (ended) {
+        } else if (played.ended) {
             // The end: the next change plays from the start again.
             while (stopAsked == 0 && next == nullptr)
                 if (changes->changed(100)) next = changes->reload();
@@ -239,28 +301,13 @@ Playback playSong(SoundStream& stream, const Song& song, int loops, const Listen
         if (next == nullptr) break;
         playing = next;
     }
-    Playback result = Playback::Played;
-    if (broken) {
-        error = pa_strerror(reason);
-        result = Playback::Failed;
-    } else if (stopAsked != 0) {
-        pa_simple_flush(server, &reason);
-        result = Playback::Stopped;
-    } else if (pa_simple_drain(server, &reason) < 0) {
-        error = pa_strerror(reason);
-        result = Playback::Failed;
-    }
+    const Playback result = playbackEnd(stream.server, broken, reason, error);
     if (stopAsked != 0) {
         // The program is on its way out: the quarter of a second runs on
         // over the stream's closing, which waits for the server too.
         return Playback::Stopped;
     }
-    sigaction(SIGINT, &oldInterrupt, nullptr);
-    sigaction(SIGTERM, &oldTerminate, nullptr);
-    const itimerval never{};
-    setitimer(ITIMER_REAL, &never, nullptr);
-    sigaction(SIGALRM, &oldAlarm, nullptr);
-    statusFd = -1;
+    restoreStops(old);
     return result;
 #endif
 }

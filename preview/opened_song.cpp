@@ -22,14 +22,6 @@ OpenedSong refused(int status, std::string error) {
     return opened;
 }
 
-std::string formatted(const char* format, const std::string& first, const std::string& second) {
-    const int length = std::snprintf(nullptr, 0, format, first.c_str(), second.c_str());
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::snprintf(&text[0], text.size() + 1, format, first.c_str(), second.c_str());
-    return text;
-}
-
-
 }  // namespace
 
 OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile* asked, std::FILE* songSource) {
@@ -37,7 +29,8 @@ OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile
     std::uint8_t head[xm::idTextLength];
     errno = 0;
     const std::size_t got = std::fread(head, 1, sizeof head, in);
-    if (std::ferror(in)) return refused(1, formatted(korvelplayMessage::cantRead, name, std::strerror(errno != 0 ? errno : EIO)));
+    if (std::ferror(in))
+        return refused(1, formattedMessage(korvelplayMessage::cantRead, name.c_str(), std::strerror(errno != 0 ? errno : EIO)));
     OpenedSong opened;
     opened.module = hasModuleSignature({head, got});
     if (!opened.module) {
@@ -48,13 +41,14 @@ OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile
         opened.report = captured([&](std::FILE* out) { printSongReport(out, opened.song); });
         return opened;
     }
-    if (asked == nullptr) return refused(2, formatted(korvelplayMessage::moduleNeedsEdition, name, ""));
+    if (asked == nullptr) return refused(2, formattedMessage(korvelplayMessage::moduleNeedsEdition, name.c_str()));
     // Room for the whole file at once, as xm2korvel reads it.
     ModuleSource source = moduleSourceOf(in);
     source.bytes.assign(head, head + got);
     ModuleSong converted = songFromModule(source, name.c_str(), *asked, songSource);
     if (!converted.converted) {
-        OpenedSong checked = refused(1, formatted(korvelplayMessage::moduleRefused, name, shownText(statementOf(converted.error), 200)));
+        OpenedSong checked = refused(1, formattedMessage(korvelplayMessage::moduleRefused, name.c_str(),
+                                                         shownText(statementOf(converted.error), 200).c_str()));
         if (converted.checked) checked.report = captured([&](std::FILE* out) { printModuleReport(out, converted); });
         return checked;
     }

@@ -239,69 +239,95 @@ const char* wordKindName(WordKind kind) {
     return "word";
 }
 
-bool isExpression(View operand) {
+namespace {
+
+// An operand as an expression reads: terms and the operators between them,
+// and those before a term.
+struct ExpressionScan {
+    View operand;
     std::size_t at = 0;
     int depth = 0, operators = 0, terms = 0;
     bool wantTerm = true;
-    while (at < operand.size()) {
-        const char c = operand[at];
-        if (isSpace(c)) {
-            ++at;
-            continue;
-        }
-        if (wantTerm) {
-            if (c == '(' || c == '+' || c == '-' || c == '~' || c == '!') {
-                depth += c == '(';
-                ++operators;
-                ++at;
-                continue;
-            }
-            std::size_t end = at + 1;
-            if (c == '\'' || c == '"') {
-                end = literalEnd(operand, at);
-            } else if (c == '$' && (end == operand.size() || !isWordCharacter(operand[end]))) {
-                ++operators;  // the address being assembled
-            } else if (c == '#' || c == '%' || c == '&' || isWordCharacter(c)) {
-                while (end < operand.size() && isWordCharacter(operand[end])) ++end;
-            } else {
-                return false;
-            }
-            const View token = operand.substr(at, end - at);
-            at = end;
-            if (token == "$" || numberOf(token) >= 0) {
-                ++terms;
-                wantTerm = false;
-            } else if (isOneOf(token, {"not", "high", "low", "nul", "defined"})) {
-                ++operators;
-            } else if (isWordStart(token[0]) && reservedWord(token) == WordKind::None &&
-                       std::all_of(token.begin(), token.end(), isWordCharacter)) {
-                ++terms;
-                wantTerm = false;
-            } else {
-                return false;
-            }
-            continue;
-        }
-        if (c == ')') {
-            if (depth-- == 0) return false;
-            ++at;
-            continue;
-        }
-        const View rest = operand.substr(at);
-        const auto symbol = std::find_if(symbolOperators.begin(), symbolOperators.end(),
-                                         [rest](View op) { return rest.substr(0, op.size()) == op; });
-        std::size_t end = at;
-        if (symbol != symbolOperators.end()) {
-            end += symbol->size();
-        } else {
-            while (end < operand.size() && isWordCharacter(operand[end])) ++end;
-            if (!isOneOf(operand.substr(at, end - at),
-                         {"mod", "shl", "shr", "eq", "ne", "lt", "le", "gt", "ge", "and", "or", "xor"}))
-                return false;
-        }
-        at = end;
-        ++operators;
-        wantTerm = true;
+};
+
+// What stands where a term is wanted: an operator before it (a sign, a
+// negation, an opening parenthesis, a word such as "high"), or the term, a
+// number, a literal, "$" or a label. False for anything else.
+bool readTerm(ExpressionScan& scan) {
+    const View operand = scan.operand;
+    std::size_t& at = scan.at;
+    const char c = operand[at];
+    if (c == '(' || c == '+' || c == '-' || c == '~' || c == '!') {
+        scan.depth += c == '(';
+        ++scan.operators;
+        ++at;
+        return true;
     }
-    return !wantTerm && depth == 0 && operators > 0 && terms > 0;
+    std::size_t end = at + 1;
+    if (c == '\'' || c == '"') {
+        end = literalEnd(operand, at);
+    } else if (c == '$' && (end == operand.size() || !isWordCharacter(operand[end]))) {
+        ++scan.operators;  // the address being assembled
+    } else if (c == '#' || c == '%' || c == '&' || isWordCharacter(c)) {
+        while (end < operand.size() && isWordCharacter(operand[end])) ++end;
+    } else {
+        return false;
+    }
+    const View token = operand.substr(at, end - at);
+    at = end;
+    if (token == "$" || numberOf(token) >= 0) {
+        ++scan.terms;
+        scan.wantTerm = false;
+    } else if (isOneOf(token, {"not", "high", "low", "nul", "defined"})) {
+        ++scan.operators;
+    } else if (isWordStart(token[0]) && reservedWord(token) == WordKind::None &&
+               std::all_of(token.begin(), token.end(), isWordCharacter)) {
+        ++scan.terms;
+        scan.wantTerm = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// What stands after a term: a closing parenthesis, or an operator, a
+// symbol or a word such as "mod". False for anything else.
+bool readOperator(ExpressionScan& scan) {
+    const View operand = scan.operand;
+    std::size_t& at = scan.at;
+    if (operand[at] == ')') {
+        if (scan.depth-- == 0) return false;
+        ++at;
+        return true;
+    }
+    const View rest = operand.substr(at);
+    const auto symbol = std::find_if(symbolOperators.begin(), symbolOperators.end(),
+                                     [rest](View op) { return rest.substr(0, op.size()) == op; });
+    std::size_t end = at;
+    if (symbol != symbolOperators.end()) {
+        end += symbol->size();
+    } else {
+        while (end < operand.size() && isWordCharacter(operand[end])) ++end;
+        if (!isOneOf(operand.substr(at, end - at),
+                     {"mod", "shl", "shr", "eq", "ne", "lt", "le", "gt", "ge", "and", "or", "xor"}))
+            return false;
+    }
+    at = end;
+    ++scan.operators;
+    scan.wantTerm = true;
+    return true;
+}
+
+}  // namespace
+
+bool isExpression(View operand) {
+    ExpressionScan scan{operand};
+    while (scan.at < operand.size()) {
+        if (isSpace(operand[scan.at])) {
+            ++scan.at;
+            continue;
+        }
+        if (!(scan.wantTerm ? readTerm(scan) : readOperator(scan))) return false;
+    }
+    return !scan.wantTerm && scan.depth == 0 && scan.operators > 0 && scan.terms > 0;
 }

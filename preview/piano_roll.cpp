@@ -50,7 +50,6 @@ std::string minutesSeconds(std::int64_t seconds) {
     return text;
 }
 
-// The note a channel holds, from the row that started it.
 // Where a page's parts lie: its time scale and the heights of its bands.
 struct PageGeometry {
     RollPage page;
@@ -97,25 +96,8 @@ const char* colourOf(const Listening& listening, unsigned part, const char* own)
     return heard(listening, part) ? own : silencedColour;
 }
 
-// Everything of a page before its positions, notes and drums: the root
-// with its time axis, the heading, the legend, the pitch and drum lanes
-// and the axis; it opens the group the rest goes into.
-void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& listening, std::size_t index,
-                   std::size_t pageCount) {
-    const RollPage page = g.page;
-    const RollAxis axis = axisOf(g);
-    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    std::fprintf(out,
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-                 "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
-                 g.width, g.height, g.width, g.height, axis.left, axis.scale, axis.start, axis.end);
-    std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
-    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
-    std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
-                 pageCount, formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
-                 listening.from == 0 ? "" : (", from position " + hex2(listening.from)).c_str());
-
-    // The legend: each channel's colour, each drum's lane, the marks.
+// The legend: each channel's colour, each drum's lane, the marks.
+void writeLegend(std::FILE* out, const PageGeometry& g, const Listening& listening) {
     double at = 4;
     const double legendText = g.legendTop + 14;
     for (std::size_t c = 0; c < toneChannels; ++c) {
@@ -130,8 +112,10 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
                  "<tspan fill=\"#d40000\">red line</tspan>: a row the engine misreads; "
                  "<tspan fill=\"#1a8a1a\">green</tspan>: the loop start; 03/0c: position 03 plays pattern 0c</text>\n",
                  at + 4, legendText, legendText + 18, heard(listening, drumsBit) ? "" : " (silent)");
+}
 
-    // Pitch: a band for each black key, every C named, and the drum lanes.
+// Pitch: a band for each black key, every C named, and the drum lanes.
+void writeLanes(std::FILE* out, const PageGeometry& g) {
     for (int pitch = g.lowest; pitch <= g.highest; ++pitch) {
         const int key = pitch % 12;
         if (key == 1 || key == 3 || key == 6 || key == 8 || key == 10)
@@ -151,8 +135,10 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
         std::fprintf(out, "<text x=\"4\" y=\"%.0f\" font-size=\"11\">drum %s</text>\n", laneTop + drumLaneHeight - 2,
                      xmNoteName(drumKeyNotes[d]).c_str());
     }
+}
 
-    // The time axis: a tick every few seconds, about 100 pixels apart.
+// The time axis: a tick every few seconds, about 100 pixels apart.
+void writeTimeAxis(std::FILE* out, const PageGeometry& g) {
     static const int steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
     int step = steps[sizeof steps / sizeof steps[0] - 1];
     for (const int s : steps)
@@ -161,14 +147,109 @@ void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& liste
             break;
         }
     const std::int64_t stepUnits = step * timeUnitsPerSecond;
-    for (std::int64_t tick = (page.start + stepUnits - 1) / stepUnits * stepUnits; tick <= page.end; tick += stepUnits) {
+    for (std::int64_t tick = (g.page.start + stepUnits - 1) / stepUnits * stepUnits; tick <= g.page.end; tick += stepUnits) {
         std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#888888\" stroke-width=\"1\"/>\n",
                      g.x(tick), g.axisTop, g.x(tick), g.axisTop + 6);
         std::fprintf(out, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", g.x(tick), g.axisTop + 20,
                      minutesSeconds(tick / timeUnitsPerSecond).c_str());
     }
+}
+
+// Everything of a page before its positions, notes and drums: the root
+// with its time axis, the heading, the legend, the pitch and drum lanes
+// and the axis; it opens the group the rest goes into.
+void writePageHead(std::FILE* out, const PageGeometry& g, const Listening& listening, std::size_t index,
+                   std::size_t pageCount) {
+    const RollPage page = g.page;
+    const RollAxis axis = axisOf(g);
+    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    std::fprintf(out,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+                 "data-left=\"%.0f\" data-scale=\"%.6f\" data-start=\"%.6f\" data-end=\"%.6f\">\n",
+                 g.width, g.height, g.width, g.height, axis.left, axis.scale, axis.start, axis.end);
+    std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
+    std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
+    std::fprintf(out, "<text x=\"4\" y=\"16\" font-size=\"14\">page %zu of %zu: %s to %s%s</text>\n", index + 1,
+                 pageCount, formatDuration(page.start).c_str(), formatDuration(page.end).c_str(),
+                 listening.from == 0 ? "" : (", from position " + hex2(listening.from)).c_str());
+    writeLegend(out, g, listening);
+    writeLanes(out, g);
+    writeTimeAxis(out, g);
     std::fprintf(out, "</g>\n");
     std::fprintf(out, "<g font-family=\"sans-serif\" font-size=\"11\">\n");
+}
+
+// The page being drawn: its number, its stream (null when left out), its
+// geometry, and where its last position label ends.
+struct DrawnPage {
+    const Listening& listening;
+    std::size_t index = 0;
+    std::FILE* out = nullptr;
+    PageGeometry g{};
+    double labelEnd = 0;
+};
+
+// Where a position starts: its line, the loop start's mark, and a label
+// where the last one leaves room for it.
+void drawPositionMark(DrawnPage& page, const Song& song, std::size_t position, const SongPattern& pattern, std::int64_t time) {
+    std::FILE* out = page.out;
+    const PageGeometry& g = page.g;
+    // One pass reaches each position once: the loop start's row 0 is its one mark.
+    const bool loop = position == song.loopPosition;
+    const std::string place = hex2(position) + "/" + escaped(patternName(pattern));
+    std::fprintf(out,
+                 "<line x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"%s\">"
+                 "<title>position %s, pattern %s%s, %s</title></line>\n",
+                 g.x(time), g.positionsTop + (loop ? 2 : 18), g.x(time), g.drumsTop + drumCount * drumLaneHeight,
+                 loop ? "#1a8a1a" : "#a0a0a0", loop ? "2" : "0.5", hex2(position).c_str(),
+                 escaped(patternName(pattern)).c_str(), loop ? ", the loop start" : "", formatDuration(time).c_str());
+    if (loop)
+        std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#1a8a1a\">loop</text>\n", g.x(time) + 3, g.positionsTop + 12);
+    if (g.x(time) >= page.labelEnd) {
+        std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#555555\">%s</text>\n", g.x(time) + 2, g.positionsTop + 30,
+                     place.c_str());
+        page.labelEnd = g.x(time) + 8.0 * static_cast<double>(place.size()) + 6;
+    }
+}
+
+// The part of the note channel holds until then that lies on the page.
+void drawNote(const DrawnPage& page, std::size_t channel, const HeldNote& note, std::int64_t until) {
+    const PageGeometry& g = page.g;
+    if (page.out == nullptr || note.value == 0 || until <= g.page.start || note.since >= g.page.end) return;
+    const std::int64_t from = std::max(note.since, g.page.start), to = std::min(until, g.page.end);
+    const int pitch = notePitch(note.value);
+    // The tooltip names the pitch the player plays, which is lower for values below 16.
+    const int played = notePitch(playedValue(note.value));
+    const std::string name = played == pitch ? pitchName(pitch) : pitchName(pitch) + " played as " + pitchName(played);
+    std::fprintf(page.out,
+                 "<rect class=\"note\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
+                 "<title>%s #%2.2x, channel %zu%s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
+                 g.x(from), g.y(pitch) + 1, std::max(g.x(to) - g.x(from), 0.5), semitoneHeight - 2,
+                 colourOf(page.listening, 1u << channel, channelColours[channel]), name.c_str(), note.value, channel + 1,
+                 heard(page.listening, 1u << channel) ? "" : " (silent)", escaped(patternName(*note.pattern)).c_str(),
+                 note.row, note.position, formatDuration(note.since).c_str());
+}
+
+// A drum's mark in its lane.
+void drawDrum(const DrawnPage& page, int drum, std::size_t position, const SongPattern& pattern, std::size_t r,
+              std::int64_t time) {
+    const PageGeometry& g = page.g;
+    std::fprintf(page.out,
+                 "<rect class=\"drum\" x=\"%.2f\" y=\"%.0f\" width=\"3\" height=\"%.0f\" fill=\"%s\">"
+                 "<title>drum %s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
+                 g.x(time), g.drumsTop + drum * drumLaneHeight + 1, drumLaneHeight - 2,
+                 heard(page.listening, drumsBit) ? "#333333" : silencedColour, xmNoteName(drumKeyNotes[drum]).c_str(),
+                 escaped(patternName(pattern)).c_str(), r, position, formatDuration(time).c_str());
+}
+
+// A red line across the roll at a row the engine misreads.
+void drawMisread(const DrawnPage& page, std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time) {
+    const PageGeometry& g = page.g;
+    std::fprintf(page.out,
+                 "<line class=\"misread\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"#d40000\" "
+                 "stroke-width=\"2\"><title>misread: pattern %s row %2.2zx, position %2.2zx, %s</title></line>\n",
+                 g.x(time), g.top, g.x(time), g.top + g.rollHeight, escaped(patternName(pattern)).c_str(), r, position,
+                 formatDuration(time).c_str());
 }
 
 }  // namespace
@@ -183,45 +264,20 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
     for (const MisreadRow& row : misreadRows(song))
         misread.insert({&song.patterns[row.pattern], static_cast<std::size_t>(row.row)});
 
-    // The page being drawn: its number, its stream (null when left out),
-    // its geometry, and where its last position label ends.
-    std::size_t index = 0;
-    std::FILE* out = nullptr;
-    PageGeometry g{};
-    double labelEnd = 0;
+    DrawnPage page{listening};
     const auto beginPage = [&](std::size_t k) {
-        index = k;
-        g = geometryOf(layout, k);
-        labelEnd = 0;
-        out = begin(k);
-        if (out != nullptr) writePageHead(out, g, listening, k, pages.size());
+        page.index = k;
+        page.g = geometryOf(layout, k);
+        page.labelEnd = 0;
+        page.out = begin(k);
+        if (page.out != nullptr) writePageHead(page.out, page.g, listening, k, pages.size());
     };
-
     std::array<HeldNote, toneChannels> held = pages[first].held;
-    // Draws the part of the note channel holds until then that lies on the
-    // page.
-    const auto drawNote = [&](std::size_t channel, std::int64_t until) {
-        const HeldNote& note = held[channel];
-        if (out == nullptr || note.value == 0 || until <= g.page.start || note.since >= g.page.end) return;
-        const std::int64_t from = std::max(note.since, g.page.start), to = std::min(until, g.page.end);
-        const int pitch = notePitch(note.value);
-        // The tooltip names the pitch the player plays, which is lower for values below 16.
-        const int played = notePitch(playedValue(note.value));
-        const std::string name = played == pitch ? pitchName(pitch) : pitchName(pitch) + " played as " + pitchName(played);
-        std::fprintf(out,
-                     "<rect class=\"note\" x=\"%.2f\" y=\"%.0f\" width=\"%.2f\" height=\"%.0f\" fill=\"%s\">"
-                     "<title>%s #%2.2x, channel %zu%s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
-                     g.x(from), g.y(pitch) + 1, std::max(g.x(to) - g.x(from), 0.5), semitoneHeight - 2,
-                     colourOf(listening, 1u << channel, channelColours[channel]), name.c_str(), note.value,
-                     channel + 1, heard(listening, 1u << channel) ? "" : " (silent)",
-                     escaped(patternName(*note.pattern)).c_str(), note.row, note.position,
-                     formatDuration(note.since).c_str());
-    };
     // Draws the notes held to the page's end and closes it.
     const auto endPage = [&](std::int64_t until) {
-        for (std::size_t c = 0; c < toneChannels; ++c) drawNote(c, until);
-        if (out != nullptr) std::fprintf(out, "</g>\n</svg>\n");
-        return end(index, out);
+        for (std::size_t c = 0; c < toneChannels; ++c) drawNote(page, c, held[c], until);
+        if (page.out != nullptr) std::fprintf(page.out, "</g>\n</svg>\n");
+        return end(page.index, page.out);
     };
 
     beginPage(first);
@@ -230,51 +286,20 @@ bool drawPianoRoll(const Song& song, const Listening& listening, const RollLayou
     const std::int64_t total = forEachPlayedRow(
         song, at.position,
         [&](std::size_t position, const SongPattern& pattern, std::size_t r, std::int64_t time, const SongRow* row) {
-            if (time >= g.page.end && index + 1 < pages.size()) {
-                if (!endPage(g.page.end)) return going = false;
-                beginPage(index + 1);
+            if (time >= page.g.page.end && page.index + 1 < pages.size()) {
+                if (!endPage(page.g.page.end)) return going = false;
+                beginPage(page.index + 1);
             }
-            if (r == 0 && out != nullptr) {
-                // One pass reaches each position once: the loop start's row 0 is its one mark.
-                const bool loop = position == song.loopPosition;
-                const std::string place = hex2(position) + "/" + escaped(patternName(pattern));
-                std::fprintf(out,
-                             "<line x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"%s\" stroke-width=\"%s\">"
-                             "<title>position %s, pattern %s%s, %s</title></line>\n",
-                             g.x(time), g.positionsTop + (loop ? 2 : 18), g.x(time), g.drumsTop + drumCount * drumLaneHeight,
-                             loop ? "#1a8a1a" : "#a0a0a0", loop ? "2" : "0.5", hex2(position).c_str(),
-                             escaped(patternName(pattern)).c_str(), loop ? ", the loop start" : "",
-                             formatDuration(time).c_str());
-                if (loop)
-                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#1a8a1a\">loop</text>\n", g.x(time) + 3,
-                                 g.positionsTop + 12);
-                // A label where the last one leaves room for it.
-                if (g.x(time) >= labelEnd) {
-                    std::fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" fill=\"#555555\">%s</text>\n", g.x(time) + 2,
-                                 g.positionsTop + 30, place.c_str());
-                    labelEnd = g.x(time) + 8.0 * static_cast<double>(place.size()) + 6;
-                }
-            }
+            if (r == 0 && page.out != nullptr) drawPositionMark(page, song, position, pattern, time);
             for (std::size_t c = 0; c < toneChannels; ++c) {
                 if (valueOf(row, c) == held[c].value) continue;
-                drawNote(c, time);
+                drawNote(page, c, held[c], time);
                 held[c] = {valueOf(row, c), time, position, &pattern, r};
             }
-            if (out == nullptr || row == nullptr) return true;
+            if (page.out == nullptr || row == nullptr) return true;
             const int drum = row->hasDrum ? drumIndex(*song.edition, row->drum) : -1;
-            if (drum >= 0)
-                std::fprintf(out,
-                             "<rect class=\"drum\" x=\"%.2f\" y=\"%.0f\" width=\"3\" height=\"%.0f\" fill=\"%s\">"
-                             "<title>drum %s, pattern %s row %2.2zx, position %2.2zx, %s</title></rect>\n",
-                             g.x(time), g.drumsTop + drum * drumLaneHeight + 1, drumLaneHeight - 2,
-                             heard(listening, drumsBit) ? "#333333" : silencedColour, xmNoteName(drumKeyNotes[drum]).c_str(),
-                             escaped(patternName(pattern)).c_str(), r, position, formatDuration(time).c_str());
-            if (misread.count({&pattern, r}) != 0)
-                std::fprintf(out,
-                             "<line class=\"misread\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\" stroke=\"#d40000\" "
-                             "stroke-width=\"2\"><title>misread: pattern %s row %2.2zx, position %2.2zx, %s</title></line>\n",
-                             g.x(time), g.top, g.x(time), g.top + g.rollHeight, escaped(patternName(pattern)).c_str(), r,
-                             position, formatDuration(time).c_str());
+            if (drum >= 0) drawDrum(page, drum, position, pattern, r, time);
+            if (misread.count({&pattern, r}) != 0) drawMisread(page, position, pattern, r, time);
             return true;
         },
         at.row, at.start);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "error_line.h"
+#include "korvelplay_messages.h"
 #include "little_endian.h"
 #include "player_image.h"
 #include "tape_blocks.h"
@@ -62,34 +64,28 @@ std::vector<std::uint8_t> loaderProgram(std::uint16_t start, std::uint16_t origi
 PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_t songWord, const Song& song,
                              std::uint16_t origin, const std::string& tapeName) {
     if (origin < lowestPlayerOrigin)
-        return refused("the origin " + std::to_string(origin) + " is below " + std::to_string(lowestPlayerOrigin) +
-                       ": the player runs from uncontended memory");
+        return refused(formattedMessage(tapeRefusal::lowOrigin, origin, lowestPlayerOrigin));
     if (!song.missingEntries.empty()) {
         const MissingEntry& missing = song.missingEntries.front();
-        char position[16];
-        std::snprintf(position, sizeof position, "%02zx", missing.position);
-        return refused("order position " + std::string(position) + " names " + song.undefinedLabels[missing.label] +
-                       ", a pattern the song does not define: pasmo would refuse to assemble it");
+        return refused(formattedMessage(tapeRefusal::missingPattern, missing.position,
+                                        song.undefinedLabels[missing.label].c_str()));
     }
     if (!song.wideTempoWords.empty()) {
         const WideTempoWord& wide = song.wideTempoWords.front();
-        char word[16];
-        std::snprintf(word, sizeof word, "#%04x", static_cast<std::uint32_t>(wide.word));
-        return refused("pattern " + patternName(song.patterns[wide.pattern]) + " has the tempo word " + word +
-                       ", which passes 65535: pasmo would refuse to assemble it");
+        return refused(formattedMessage(tapeRefusal::wideTempoWord, patternName(song.patterns[wide.pattern]).c_str(),
+                                        static_cast<std::uint32_t>(wide.word)));
     }
     // After the player where it fits, else just below the origin.
     const std::uint64_t size = songDataSize(song);
     const std::uint64_t end = origin + player.size() + size;
     const bool after = end <= memoryTop;
     if (origin + player.size() > memoryTop) {
-        return refused("the player does not fit below 65536 from origin " + std::to_string(origin) + ": " +
-                       bytesOver(origin + player.size() - memoryTop));
+        return refused(formattedMessage(tapeRefusal::playerPastMemory, origin,
+                                        bytesOver(origin + player.size() - memoryTop).c_str()));
     }
     if (!after && origin < lowestSongAddress + size)
-        return refused("the player and the song data do not fit below 65536 from origin " + std::to_string(origin) +
-                       ": " + bytesOver(end - memoryTop) + ", nor does the song data below it from " +
-                       std::to_string(lowestSongAddress) + ": " + bytesOver(lowestSongAddress + size - origin));
+        return refused(formattedMessage(tapeRefusal::songPastMemory, origin, bytesOver(end - memoryTop).c_str(),
+                                        lowestSongAddress, bytesOver(lowestSongAddress + size - origin).c_str()));
     const auto songStart = static_cast<std::uint16_t>(after ? origin + player.size() : origin - size);
     std::vector<std::uint8_t> playerHere = player;
     putWordLE(playerHere.data() + songWord, songStart);
@@ -103,14 +99,14 @@ PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_
     char* image = nullptr;
     std::size_t imageSize = 0;
     std::FILE* out = open_memstream(&image, &imageSize);
-    if (out == nullptr) return refused("cannot hold the tape in memory");
+    if (out == nullptr) return refused(tapeRefusal::noMemory);
     auto buffer = std::make_unique<BlockBuffer>();
     const bool written = writeTapeFile(out, ImageKind::Basic, tapeName.c_str(), loaderLine, loader, *buffer) &&
                          writeTapeFile(out, ImageKind::Code, tapeName.c_str(), start, code, *buffer);
     const bool closed = std::fclose(out) == 0;
     PlayingTape tape;
     if (written && closed) tape.bytes.assign(image, image + imageSize);
-    else tape.error = "cannot hold the tape in memory";
+    else tape.error = tapeRefusal::noMemory;
     std::free(image);
     tape.origin = origin;
     tape.songStart = songStart;

@@ -63,13 +63,10 @@ void printPlaces(std::FILE* out, const std::vector<std::string>& places, long un
     if (unlisted > 0) std::fprintf(out, "    ... and %ld more\n", unlisted);
 }
 
-void printSongReport(std::FILE* out, const Song& song) {
-    const std::uint64_t size = songDataSize(song);
-    std::fprintf(out, "song data: %llu bytes\n", static_cast<unsigned long long>(size));
-    std::fprintf(out, "play time: %s\n", formatDuration(sectionUnits(song, 0)).c_str());
-    std::fprintf(out, "loop: from position %2.2zx, %s\n", song.loopPosition,
-                 formatDuration(sectionUnits(song, song.loopPosition)).c_str());
+namespace {
 
+// What the song holds, and the pitches its values play.
+void printContents(std::FILE* out, const Song& song) {
     std::size_t rows = 0;
     std::array<bool, 256> drums{}, used{};
     for (const SongPattern& pattern : song.patterns) {
@@ -93,6 +90,10 @@ void printSongReport(std::FILE* out, const Song& song) {
                      playedPitch(lowest).c_str());
         std::fprintf(out, "  the notes as the tracker names them: a tracker plays them two octaves below the Spectrum\n");
     }
+}
+
+// Where the song data ends, assembled at the usual addresses.
+void printFits(std::FILE* out, std::uint64_t size) {
     for (unsigned origin : {24576u, 32768u}) {
         const std::uint64_t end = origin + size - 1;
         if (end <= 65535)
@@ -102,26 +103,43 @@ void printSongReport(std::FILE* out, const Song& song) {
             std::fprintf(out, "assembled at %u: the song data would end at %llu, past 65535: it does not fit\n", origin,
                          static_cast<unsigned long long>(end));
     }
-    std::fprintf(out, "places below: pattern and row in hex, channel from 1, as trackers show them\n");
+}
 
+void printMisreads(std::FILE* out, const Song& song) {
     const std::vector<MisreadRow> misread = misreadRows(song);
-    if (!misread.empty()) {
-        std::fprintf(out, "\nrows the engine reads otherwise than the text says (the first byte of a row): %zu\n",
-                     misread.size());
-        std::vector<std::string> places;
-        for (std::size_t i = 0; i < misread.size() && i < placesShown; ++i)
-            places.push_back(trackerPlace(patternName(song.patterns[misread[i].pattern]), misread[i].row, 0));
-        printPlaces(out, places, static_cast<long>(misread.size() - places.size()));
+    if (misread.empty()) return;
+    std::fprintf(out, "\nrows the engine reads otherwise than the text says (the first byte of a row): %zu\n",
+                 misread.size());
+    std::vector<std::string> places;
+    for (std::size_t i = 0; i < misread.size() && i < placesShown; ++i)
+        places.push_back(trackerPlace(patternName(song.patterns[misread[i].pattern]), misread[i].row, 0));
+    printPlaces(out, places, static_cast<long>(misread.size() - places.size()));
+}
+
+void printMissingEntries(std::FILE* out, const Song& song) {
+    if (song.missingEntries.empty()) return;
+    std::fprintf(out, "\norder positions naming a pattern the song does not have (skipped): %zu\n",
+                 song.missingEntries.size());
+    std::vector<std::string> places;
+    for (std::size_t i = 0; i < song.missingEntries.size() && i < placesShown; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "position %2.2zx names ", song.missingEntries[i].position);
+        places.push_back(text + song.undefinedLabels[song.missingEntries[i].label]);
     }
-    if (!song.missingEntries.empty()) {
-        std::fprintf(out, "\norder positions naming a pattern the song does not have (skipped): %zu\n",
-                     song.missingEntries.size());
-        std::vector<std::string> places;
-        for (std::size_t i = 0; i < song.missingEntries.size() && i < placesShown; ++i) {
-            char text[32];
-            std::snprintf(text, sizeof text, "position %2.2zx names ", song.missingEntries[i].position);
-            places.push_back(text + song.undefinedLabels[song.missingEntries[i].label]);
-        }
-        printPlaces(out, places, static_cast<long>(song.missingEntries.size() - places.size()));
-    }
+    printPlaces(out, places, static_cast<long>(song.missingEntries.size() - places.size()));
+}
+
+}  // namespace
+
+void printSongReport(std::FILE* out, const Song& song) {
+    const std::uint64_t size = songDataSize(song);
+    std::fprintf(out, "song data: %llu bytes\n", static_cast<unsigned long long>(size));
+    std::fprintf(out, "play time: %s\n", formatDuration(sectionUnits(song, 0)).c_str());
+    std::fprintf(out, "loop: from position %2.2zx, %s\n", song.loopPosition,
+                 formatDuration(sectionUnits(song, song.loopPosition)).c_str());
+    printContents(out, song);
+    printFits(out, size);
+    std::fprintf(out, "places below: pattern and row in hex, channel from 1, as trackers show them\n");
+    printMisreads(out, song);
+    printMissingEntries(out, song);
 }

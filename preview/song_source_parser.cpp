@@ -445,9 +445,9 @@ bool takeStatement(Parser& parser, const Statement& statement) {
     return takeRow(parser, statement);
 }
 
-// What the end of the text leaves to check, and the order resolved to
-// patterns.
-bool finish(Parser& parser) {
+// What the end of the text leaves to check: a song whole up to its last
+// pattern's end marker, and its edition known.
+bool checkEnd(Parser& parser) {
     if (parser.rowLabelLine != 0) return failRowLabel(parser, false);
     ++parser.reader.lineNumber;  // what is missing would stand on the line after the last
     const char* const atEnd = ", found the end of the file";
@@ -467,9 +467,13 @@ bool finish(Parser& parser) {
         parser.error = parser.name + " has no pattern whose end marker tells its edition: give --edition a or b";
         return false;
     }
+    return true;
+}
 
-    // The positions whose label no pattern defines: each label once in
-    // Song::undefinedLabels, in the order the positions first name them.
+// The order resolved to patterns. The positions whose label no pattern
+// defines: each label once in Song::undefinedLabels, in the order the
+// positions first name them.
+bool resolveOrder(Parser& parser) {
     std::vector<std::uint32_t> undefinedOf(parser.slots.size(), noPattern);
     std::uint64_t missing = 0;
     std::uint32_t undefinedCount = 0;
@@ -512,6 +516,10 @@ bool finish(Parser& parser) {
     song.edition = parser.edition != nullptr ? parser.edition : parser.asked;
     return true;
 }
+
+// What the end of the text leaves to check, and the order resolved to
+// patterns.
+bool finish(Parser& parser) { return checkEnd(parser) && resolveOrder(parser); }
 
 bool readLines(Parser& parser) {
     Statement statement;

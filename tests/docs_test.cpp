@@ -136,6 +136,21 @@ TEST(Guide, ListsEveryMessageOfEachProgram) {
     expectListedOneForOne(arranger, listedMessages(std::regex("^\\| `(korvelarrange: error: [^`]*)` \\|")));
 }
 
+// The guide's refusals of a tape are the tape's own, each after the name of
+// the tape korvelplay could not make.
+TEST(Guide, ListsTheTapesOwnRefusals) {
+    const std::vector<std::string> listed = listedMessages(std::regex("^\\| `(korvelplay: error: cannot make the tape [^`]*)` \\|"));
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& text : listed) {
+        bool found = false;
+        for (const char* refusal : tapeRefusals) {
+            const std::string format = "korvelplay: error: " + formattedMessage(korvelplayMessage::tapeRefused, "%s", refusal);
+            found |= std::regex_match(text, formatPattern(format));
+        }
+        EXPECT_TRUE(found) << "the tape refuses no such way: " << text;
+    }
+}
+
 #ifdef KORVEL_HAVE_PREVIEW
 // The guide's table of module checks names every check korvelplay makes,
 // and no other.

@@ -58,10 +58,14 @@ struct Arranged {
 
 Arranged arranged;
 
+// The texts korvel_text gives, by slot; the page asks for each slot by
+// its name (korvel_report_slot and the others below).
+enum TextSlot : int { reportSlot, errorSlot, sourceSlot, rollSlot, arrangementSlot, arrangementErrorSlot, textSlots };
+
 const std::string& textOf(int which) {
-    const std::string* const texts[] = {&opened.report, &opened.error,    &opened.songSource,
-                                        &opened.roll,   &arranged.report, &arranged.error};
-    return *texts[which >= 0 && which < 6 ? which : 5];
+    const std::string* const texts[textSlots] = {&opened.report, &opened.error,    &opened.songSource,
+                                                 &opened.roll,   &arranged.report, &arranged.error};
+    return *texts[which >= 0 && which < textSlots ? which : arrangementErrorSlot];
 }
 
 
@@ -257,12 +261,20 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvel_arranged() { return arranged.mod
 EMSCRIPTEN_KEEPALIVE int korvel_is_module() { return opened.module ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int korvel_edition() { return opened.ok ? opened.song.edition->name[0] : 0; }
 
-// The texts: 0 the report, 1 the error, 2 the song source, 3 the piano
-// roll's page chosen by korvel_roll_page (the first by default), 4 the
-// arrangement's report, 5 its error. korvel_text_size gives its size.
+// The texts, each in its slot: korvelplay's report and its error, the song
+// source, the piano roll's page chosen by korvel_roll_page (the first by
+// default), and korvelarrange's report and its error. korvel_text_size
+// gives its size.
+EMSCRIPTEN_KEEPALIVE int korvel_report_slot() { return reportSlot; }
+EMSCRIPTEN_KEEPALIVE int korvel_error_slot() { return errorSlot; }
+EMSCRIPTEN_KEEPALIVE int korvel_source_slot() { return sourceSlot; }
+EMSCRIPTEN_KEEPALIVE int korvel_roll_slot() { return rollSlot; }
+EMSCRIPTEN_KEEPALIVE int korvel_arrangement_slot() { return arrangementSlot; }
+EMSCRIPTEN_KEEPALIVE int korvel_arrangement_error_slot() { return arrangementErrorSlot; }
+
 EMSCRIPTEN_KEEPALIVE const char* korvel_text(int which) {
     return guarded(Program::korvelplay, "", [&] {
-        if (which == 3 && opened.ok && opened.roll.empty())
+        if (which == rollSlot && opened.ok && opened.roll.empty())
             opened.roll = captured([](std::FILE* out) {
                 writePianoRoll(out, opened.song, {}, rollLayout(), opened.rollPage);
             });
@@ -290,7 +302,7 @@ EMSCRIPTEN_KEEPALIVE const double* korvel_roll_axis() {
     return axis;
 }
 
-// Chooses the page korvel_text(3) gives.
+// Chooses the page the roll's slot gives.
 EMSCRIPTEN_KEEPALIVE void korvel_roll_page(std::size_t page) {
     guarded(Program::korvelplay, 0, [&] {
         if (page == opened.rollPage || page >= rollLayout().pages.size()) return 0;
@@ -320,6 +332,9 @@ EMSCRIPTEN_KEEPALIVE std::size_t korvel_make_wav(int rate, int loops) {
         return opened.bytes.size();
     });
 }
+
+// The origin korvelplay --tap puts the player at when --org is not given.
+EMSCRIPTEN_KEEPALIVE int korvel_default_origin() { return defaultPlayerOrigin; }
 
 // The playing tape at origin, as korvelplay --tap FILE writes it; gives
 // its size, 0 with korvelplay's error (korvel_tape_error). korvel_tape_layout

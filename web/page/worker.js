@@ -7,7 +7,7 @@
 // boundary.
 export function coreWorker(scope) {
   const ready = KorvelCore();
-  let core = null;
+  let core = null, slot = null;
   const held = [];
 
   const text = (which) => {
@@ -32,7 +32,7 @@ export function coreWorker(scope) {
       if (result === -1) return {tooLarge: true};
       const convertMs = performance.now() - started;
       const ok = result === 1;
-      return {ok, convertMs, report: ok ? text(0) : "", error: ok ? "" : text(1),
+      return {ok, convertMs, report: ok ? text(slot.report) : "", error: ok ? "" : text(slot.error),
               edition: String.fromCharCode(core._korvel_edition()), seconds: core._korvel_seconds(),
               loopSeconds: core._korvel_loop_seconds()};
     },
@@ -48,10 +48,10 @@ export function coreWorker(scope) {
     arrange({name, output, bytes, edition}) {
       const size = withBytes(bytes, (at) => withString(name, (nameAt) => withString(output, (outputAt) =>
         core._korvel_arrange(at, bytes.length, nameAt, outputAt, edition.charCodeAt(0)))));
-      if (size === 0) return {bytes: null, error: text(5)};
-      return {bytes: copied(core._korvel_arranged(), size), report: text(4)};
+      if (size === 0) return {bytes: null, error: text(slot.arrangementError)};
+      return {bytes: copied(core._korvel_arranged(), size), report: text(slot.arrangement)};
     },
-    source() { return {bytes: new TextEncoder().encode(text(2))}; },
+    source() { return {bytes: new TextEncoder().encode(text(slot.source))}; },
     roll() {
       const axes = [];
       for (let index = 0, count = core._korvel_roll_pages(); index < count; index++) {
@@ -64,7 +64,7 @@ export function coreWorker(scope) {
     },
     rollPage({index}) {
       core._korvel_roll_page(index);
-      return {svg: text(3)};
+      return {svg: text(slot.roll)};
     },
     wav({rate, loops}) {
       const wanted = core._korvel_wav_size(rate, loops), largest = core._korvel_largest_wav();
@@ -73,8 +73,9 @@ export function coreWorker(scope) {
       const size = core._korvel_make_wav(rate, loops);
       return {wanted, largest, ms: performance.now() - started, bytes: size ? copied(core._korvel_bytes(), size) : null};
     },
-    tape({origin, file}) {
-      const size = withString(file, (at) => core._korvel_make_tape(origin, at));
+    // The tape at korvelplay's default origin.
+    tape({file}) {
+      const size = withString(file, (at) => core._korvel_make_tape(core._korvel_default_origin(), at));
       return size ? {bytes: copied(core._korvel_bytes(), size), layout: core.UTF8ToString(core._korvel_tape_layout())}
                   : {bytes: null, error: core.UTF8ToString(core._korvel_tape_error())};
     },
@@ -106,7 +107,13 @@ export function coreWorker(scope) {
   };
 
   scope.onmessage = async ({data}) => {
-    core = core || await ready;
+    if (!core) {
+      core = await ready;
+      // The texts' slots, as the core names them.
+      slot = {report: core._korvel_report_slot(), error: core._korvel_error_slot(), source: core._korvel_source_slot(),
+              roll: core._korvel_roll_slot(), arrangement: core._korvel_arrangement_slot(),
+              arrangementError: core._korvel_arrangement_error_slot()};
+    }
     const {id, op} = data;
     let answer;
     try {

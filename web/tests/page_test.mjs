@@ -143,6 +143,24 @@ try {
     assert.equal(requests.get("/favicon.ico"), undefined);
   });
 
+  // The script joins the modules in the order web/CMakeLists.txt gives,
+  // each after those it takes from: so none takes from a later one, and
+  // none from another in a circle.
+  await check("each of the page's modules imports only modules joined before it", async () => {
+    const web = new URL("../", import.meta.url);
+    const listed = fs.readFileSync(new URL("CMakeLists.txt", web), "utf8").match(/set\(page_modules ([^)]*)\)/);
+    assert.ok(listed, "web/CMakeLists.txt names no page_modules");
+    const order = listed[1].trim().split(/\s+/);
+    assert.deepEqual([...order].sort(), fs.readdirSync(new URL("page/", web)).filter((f) => f.endsWith(".js")).sort());
+    for (const [at, module] of order.entries()) {
+      const text = fs.readFileSync(new URL("page/" + module, web), "utf8");
+      for (const [, taken] of text.matchAll(/^import [^\n]* from "\.\/([^"]+)";$/gm))
+        assert.ok(order.indexOf(taken) >= 0 && order.indexOf(taken) < at, `${module} imports ${taken}, joined after it`);
+      assert.equal(text.match(/^import /gm)?.length ?? 0, [...text.matchAll(/^import [^\n]* from "\.\/[^"]+";$/gm)].length,
+                   `${module} has an import the join does not drop`);
+    }
+  });
+
   const chooseEdition = (edition) => page.check(`input[name="edition"][value="${edition}"]`);
   // Picks a file and waits for the page to show its song or its error.
   async function pick(file, name = path.basename(file)) {
@@ -150,7 +168,7 @@ try {
     await page.setInputFiles("#file", {name, mimeType: "application/octet-stream", buffer: fs.readFileSync(file)});
     // The status then is this file's: an answer still coming for the last
     // one (an edition chosen reopens it) is not shown once this one is taken.
-    await page.waitForFunction((taken) => window.korvelPage.file && window.korvelPage.file.name === taken &&
+    await page.waitForFunction((taken) => window.korvelInspect.fileName === taken &&
                                           document.getElementById("status").textContent.length > 0 &&
                                           !document.getElementById("status").textContent.endsWith("…"), name);
   }
@@ -213,7 +231,7 @@ try {
         assert.equal(source.name, stem + ".asm");
         assert.ok(source.bytes.equals(fs.readFileSync(path.join(dir, stem + ".asm"))), "the song source differs");
         const wav = await take("#get-wav");
-        wavTimes.push([await page.evaluate(() => window.korvelPage.figures.wavMs), name]);
+        wavTimes.push([await page.evaluate(() => window.korvelInspect.figures.wavMs), name]);
         assert.equal(wav.name, stem + ".wav");
         assert.ok(wav.bytes.equals(fs.readFileSync(path.join(dir, stem + ".wav"))), "the WAV differs");
         // A song the player cannot hold gives korvelplay's error in place of a tape.
@@ -324,8 +342,8 @@ try {
       transfer.items.add(new File([new Uint8Array(data)], name));
       document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));
     }, [bytes, tuneName]);
-    await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
-    const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
+    await page.waitForFunction(() => window.korvelInspect.heardCount >= 2 * 44100, null, {timeout: 10000});
+    const heard = await page.evaluate(() => window.korvelInspect.heard(2 * 44100).map((f) => Math.round(f * 32768)));
     const dir = fs.mkdtempSync(path.join(work, "p"));
     fs.copyFileSync(path.join(tunes, tuneName), path.join(dir, tuneName));
     assert.equal(runIn(dir, korvelplay, ["--edition", "a", tuneName]).status, 0);
@@ -338,7 +356,7 @@ try {
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press("Space");
     assert.equal(await page.textContent("#play"), "Play");
-    const figures = await page.evaluate(() => window.korvelPage.figures);
+    const figures = await page.evaluate(() => window.korvelInspect.figures);
     results.push(`note first sound ${figures.firstSoundMs.toFixed(0)} ms after the drop; ${tuneName} converted in ${figures.convertMs.toFixed(1)} ms`);
   });
 
@@ -364,13 +382,13 @@ try {
     await page.waitForFunction((name) => document.getElementById("status").textContent.startsWith(name), tuneName);
     assert.match(await page.textContent("#status"), /2 files came: this one was taken/);
     // Some seconds in, edition B goes on from there, not from 0:00.
-    const seconds = () => page.evaluate(() => window.korvelPage.from + window.korvelPage.audio.currentTime - window.korvelPage.startTime);
-    await page.waitForFunction(() => window.korvelPage.audio.currentTime - window.korvelPage.startTime > 2);
+    const seconds = () => page.evaluate(() => window.korvelInspect.from + window.korvelInspect.audioTime - window.korvelInspect.startTime);
+    await page.waitForFunction(() => window.korvelInspect.audioTime - window.korvelInspect.startTime > 2);
     const before = await seconds();
     await chooseEdition("b");
     await page.waitForFunction(() => document.getElementById("status").textContent.includes("edition B"));
     assert.equal(await page.textContent("#play"), "Stop");
-    assert.ok(await page.evaluate(() => window.korvelPage.from) >= before, "the switch started again from the start");
+    assert.ok(await page.evaluate(() => window.korvelInspect.from) >= before, "the switch started again from the start");
     await page.click("#play");
   });
 
@@ -394,12 +412,12 @@ try {
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowRight");
     // The second press seeks from the time sounding then, moments after 5 s.
-    const seeked = await page.evaluate(() => window.korvelPage.from);
+    const seeked = await page.evaluate(() => window.korvelInspect.from);
     assert.ok(seeked >= 10 && seeked < 11, "the keys seeked to " + seeked);
     await page.$eval("#roll figure:first-child", (figure) => figure.scrollIntoView());
     await page.waitForSelector("#roll figure:first-child .playhead:not([hidden])");
     await page.keyboard.press("Home");
-    assert.equal(await page.evaluate(() => window.korvelPage.from), 0);
+    assert.equal(await page.evaluate(() => window.korvelInspect.from), 0);
     await page.click("#play");
     await page.click("#get-wav");
     await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("The WAV would take"));
@@ -426,8 +444,8 @@ try {
     const heardNow = async () => {
       await page.focus("#roll");
       await page.keyboard.press("Home");
-      await page.waitForFunction(() => window.korvelPage.heardCount >= 2 * 44100, null, {timeout: 10000});
-      const heard = await page.evaluate(() => Array.from(window.korvelPage.heard.subarray(0, 2 * 44100), (f) => Math.round(f * 32768)));
+      await page.waitForFunction(() => window.korvelInspect.heardCount >= 2 * 44100, null, {timeout: 10000});
+      const heard = await page.evaluate(() => window.korvelInspect.heard(2 * 44100).map((f) => Math.round(f * 32768)));
       await page.click("#play");
       return heard;
     };
@@ -468,10 +486,10 @@ try {
     "module\n.loop\n\tdw .p00\n\tdw 0\n\tdw .loop\n.p00\n\tdw " + tempo + "\n" +
     Array.from({length: 64}, (_, row) => "\tdb " + (rows[row] || "    #00,#00,#00,#00,#00,#00,#00,#00") + "\n").join("") +
     "\tdb #ff\n";
-  const coreMemory = () => page.evaluate(() => window.korvelPage.coreMemory());
+  const coreMemory = () => page.evaluate(() => window.korvelInspect.coreMemory());
   const heardSeconds = async (seconds) => {
-    await page.waitForFunction((count) => window.korvelPage.heardCount >= count, seconds * 44100, {timeout: 20000});
-    return page.evaluate((count) => Array.from(window.korvelPage.heard.subarray(0, count), (f) => Math.round(f * 32768)),
+    await page.waitForFunction((count) => window.korvelInspect.heardCount >= count, seconds * 44100, {timeout: 20000});
+    return page.evaluate((count) => window.korvelInspect.heard(count).map((f) => Math.round(f * 32768)),
                          seconds * 44100);
   };
   const wavSamples = (file, count) => {
@@ -551,7 +569,7 @@ try {
     await pick(path.join(tunes, tuneName));
     await page.click("#play");
     // All the core's memory taken, but room for the file the page hands it.
-    await page.evaluate(() => window.korvelPage.holdCoreMemory(true, 16384));
+    await page.evaluate(() => window.korvelInspect.holdCoreMemory(true, 16384));
     try {
       await pick(path.join(tunes, tuneName));
       assert.equal(await shown("error"), "korvelplay: error: out of memory\n");
@@ -559,7 +577,7 @@ try {
       assert.ok(await page.isDisabled("#play"));
       assert.equal(await shown("report-box"), null);
     } finally {
-      await page.evaluate(() => window.korvelPage.holdCoreMemory(false));
+      await page.evaluate(() => window.korvelInspect.holdCoreMemory(false));
     }
     await pick(path.join(tunes, tuneName));
     assert.equal(await shown("error"), null);
@@ -591,9 +609,9 @@ try {
     assert.equal(await page.textContent("#status"), "No tape was made: the error above says why.");
     // Stopped some seconds in, the place stays; Play goes on from it.
     await page.click("#play");
-    await page.waitForFunction(() => window.korvelPage.audio.currentTime - window.korvelPage.startTime > 1.5);
+    await page.waitForFunction(() => window.korvelInspect.audioTime - window.korvelInspect.startTime > 1.5);
     await page.click("#play");
-    const stoppedAt = await page.evaluate(() => window.korvelPage.from);
+    const stoppedAt = await page.evaluate(() => window.korvelInspect.from);
     // The place shown, in seconds, as "· M:SS.S" ends it.
     const shownAt = () => page.$eval("#place", (place) => {
       const [, minutes, seconds] = place.textContent.match(/ (\d+):(\d+\.\d)$/) || [];
@@ -605,9 +623,9 @@ try {
     }, stoppedAt);
     assert.ok(stoppedAt > 1.5);
     await page.click("#play");
-    assert.equal(await page.evaluate(() => window.korvelPage.from), stoppedAt);
-    await page.waitForFunction(() => window.korvelPage.audio.currentTime > window.korvelPage.startTime);
-    await page.waitForFunction((at) => window.korvelPage.startTime < Infinity, stoppedAt);
+    assert.equal(await page.evaluate(() => window.korvelInspect.from), stoppedAt);
+    await page.waitForFunction(() => window.korvelInspect.audioTime > window.korvelInspect.startTime);
+    await page.waitForFunction((at) => window.korvelInspect.startTime < Infinity, stoppedAt);
     assert.ok((await shownAt()) >= stoppedAt - 0.06, "Play started elsewhere");
     await page.click("#play");
   });
@@ -624,7 +642,7 @@ try {
       const timed = runIn(corpus, path.join(native, "tests/module_report_time"), [path.basename(largest), "a", "50"]);
       assert.equal(timed.status, 0, timed.stderr.toString());
       nativeMs = Math.min(nativeMs, Number(timed.stdout.toString()));
-      pageMs = Math.min(pageMs, await page.evaluate(() => window.korvelPage.timeConversion(50)));
+      pageMs = Math.min(pageMs, await page.evaluate(() => window.korvelInspect.timeConversion(50)));
     }
     results.push(`note ${path.basename(largest)}: converted with its report in ${pageMs.toFixed(2)} ms in the page, ${nativeMs.toFixed(2)} ms in korvelplay's process (${(pageMs / nativeMs).toFixed(2)} times)`);
   });
