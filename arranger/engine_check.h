@@ -11,7 +11,7 @@ struct EngineCheck {
     double seconds = 0;          // one pass of the order list
     long ignoredNotes = 0;       // notes with an instrument the edition neither plays nor drums
     long drumsOffKeys = 0;
-    long misreadRows = 0;        // rows whose first value the engine reads as a drum or the end
+    long misreadRows = 0;        // rows the engine reads otherwise than the text says (misread_rows.h)
     long warnings = 0;
 };
 

@@ -8,7 +8,8 @@
 #include "generated_modules.h"
 #include "in_memory_runs.h"
 #include "module_check.h"
-#include "song_writer.h"
+#include "song_decoder.h"
+#include "song_source_text.h"
 #include "tape_blocks.h"
 
 #ifdef KORVEL_BENCH_PREVIEW
@@ -99,12 +100,14 @@ BENCHMARK(BM_TallyCells)->Arg(0)->Arg(1)->ArgName("edition")->Unit(benchmark::kM
 void BM_FormatRows(benchmark::State& state) {
     static char text[65536 * rowLineLength];
     std::int64_t bytes = 0;
-    std::uint8_t values[8] = {};
+    SongRow line{};
     for (auto _ : state) {
         char* at = text;
         for (int row = 0; row < 65536; ++row) {
-            values[row & 7] = static_cast<std::uint8_t>(row * 7);
-            at = formatRowLine(at, static_cast<std::uint8_t>((row & 3) == 0 ? 0xF0 : 0), values);
+            line.values[static_cast<std::size_t>(row & 7)] = static_cast<std::uint8_t>(row * 7);
+            line.hasDrum = (row & 3) == 0;
+            line.drum = line.hasDrum ? 0xF0 : 0;
+            at = formatRowLine(at, line);
         }
         benchmark::DoNotOptimize(text);
         bytes += at - text;

@@ -1,7 +1,5 @@
 #include "module_conversion.h"
 
-#include <cstdio>
-
 ConversionMessage checkError(const ModuleCheck& check) {
     ConversionMessage message{};
     message.kind = MessageKind::Error;
@@ -14,20 +12,20 @@ ConversionMessage checkError(const ModuleCheck& check) {
     return message;
 }
 
-bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, std::FILE* songSource,
-                   const MessageSink& messages, const SongReceiver* receiver, const CheckedModule& checked) {
+bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, ConvertedSong& converted,
+                   const MessageSink& messages, const CheckedModule& checked) {
     const ModuleCheck check = checkModule(source, path);
     if (!check.error.empty()) {
         messages(checkError(check));
         return false;
     }
     if (checked) checked(imageOf(source), check.layout);
-    convertCheckedModule(imageOf(source), check.layout, profile, songSource, messages, receiver);
+    convertCheckedModule(imageOf(source), check.layout, profile, converted, messages);
     return true;
 }
 
 void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
-                          std::FILE* songSource, const MessageSink& messages, const SongReceiver* receiver) {
+                          ConvertedSong& converted, const MessageSink& messages) {
     const NoteValueTable notes = buildNoteValueTable();
-    writeSongSource(songSource, {image, layout, notes, profile, messages, receiver});
+    decodeSong({image, layout, notes, profile, messages}, converted);
 }

@@ -1,32 +1,31 @@
 // The converter as a call, for programs that convert a module without a
 // console, an argument list or a file of their own: the module is checked
-// once, and its cells are decoded once for the song source's text, the
-// messages and the receiver where it is asked for.
+// once, and its cells are decoded once into the song and the messages.
+// The song source's text is written from the song (song_source_text.h).
 #pragma once
 
-#include <cstdio>
+#include <functional>
 
 #include "module_source.h"
-#include "song_writer.h"
+#include "song_decoder.h"
 
 // What a caller does with a module that has passed its checks, before its
 // cells are decoded: start work of its own on the same bytes.
 using CheckedModule = std::function<void(const ModuleImage& image, const ModuleLayout& layout)>;
 
 // Converts the module read from source as that edition's xm2korvel does:
-// the text goes to songSource (null for none), each message to messages in
-// the order xm2korvel prints them. Gives false when the module fails a
-// check; its one error message has then been given, and checked is not
-// called. path names the module in a read error.
-bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, std::FILE* songSource,
-                   const MessageSink& messages, const SongReceiver* receiver = nullptr,
-                   const CheckedModule& checked = {});
+// the song goes to converted, each message to messages in the order
+// xm2korvel prints them. Gives false when the module fails a check; its one
+// error message has then been given, and checked is not called. path names
+// the module in a read error.
+bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, ConvertedSong& converted,
+                   const MessageSink& messages, const CheckedModule& checked = {});
 
 // The conversion of a module that has passed its checks (checkModule gave
 // its layout): for a caller that does its own work between the checks and
 // the conversion, as xm2korvel creates its output there.
 void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
-                          std::FILE* songSource, const MessageSink& messages, const SongReceiver* receiver = nullptr);
+                          ConvertedSong& converted, const MessageSink& messages);
 
 // The error of a failed check as a message.
 ConversionMessage checkError(const ModuleCheck& check);

@@ -1,6 +1,6 @@
 #include "tracker_walk.h"
 
-#include "song_writer.h"
+#include "song_decoder.h"
 #include "tempo.h"
 
 namespace {

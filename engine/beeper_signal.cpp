@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "drum_steps.h"
 #include "play_order.h"
 #include "played_value.h"
-#include "player_image.h"
 
 namespace {
 

@@ -10,9 +10,9 @@ std::string patternName(const SongPattern& pattern) {
 }
 
 std::uint64_t patternDataSize(const SongPattern& pattern) {
-    std::uint64_t size = 2 + 1;  // the tempo word and the end marker
-    for (const SongRow& row : pattern.rows) size += row.hasDrum ? 1 + toneChannels : toneChannels;
-    return size;
+    std::uint64_t drumRows = 0;
+    for (const SongRow& row : pattern.rows) drumRows += row.hasDrum;
+    return patternDataSize(pattern.rows.size(), drumRows);
 }
 
 std::uint64_t songDataSize(const Song& song) {
@@ -34,5 +34,28 @@ PatternData patternDataOf(const Song& song) {
         }
         data.bytes.push_back(song.edition->endMarker);
     }
+    return data;
+}
+
+namespace {
+
+void appendWord(std::vector<std::uint8_t>& bytes, std::uint32_t word) {
+    bytes.push_back(static_cast<std::uint8_t>(word & 0xFFu));
+    bytes.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFFu));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address) {
+    // The patterns land after the order list, its 0 and its loop word.
+    const PatternData patterns = patternDataOf(song);
+    const std::uint32_t first = address + static_cast<std::uint32_t>(orderDataSize(song));
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(orderDataSize(song)) + patterns.bytes.size());
+    for (std::uint32_t pattern : song.order)
+        appendWord(data, pattern == noPattern ? 0 : first + static_cast<std::uint32_t>(patterns.patternStart[pattern]));
+    appendWord(data, 0);
+    appendWord(data, address + static_cast<std::uint32_t>(orderEntryBytes * song.loopPosition));
+    data.insert(data.end(), patterns.bytes.begin(), patterns.bytes.end());
     return data;
 }

@@ -56,9 +56,15 @@ std::string patternName(const SongPattern& pattern);
 
 // The song data, as assembling the song source gives it: the order list's
 // words with its terminator and loop word, then per pattern its tempo word,
-// its rows and its end marker. The size, the player's model and the tape
-// all take it from here.
-inline std::uint64_t orderDataSize(const Song& song) { return 2 * (song.order.size() + 2); }
+// its rows (a drum byte where the row has one, then a value a channel) and
+// its end marker. Every size of it, the player's model and the tape take it
+// from here; the counts alone give the sizes of a song not yet made.
+constexpr std::uint64_t orderEntryBytes = 2;
+constexpr std::uint64_t orderDataSize(std::uint64_t positions) { return orderEntryBytes * (positions + 2); }
+constexpr std::uint64_t patternDataSize(std::uint64_t rows, std::uint64_t drumRows) {
+    return 2 + rows * toneChannels + drumRows + 1;
+}
+inline std::uint64_t orderDataSize(const Song& song) { return orderDataSize(song.order.size()); }
 std::uint64_t patternDataSize(const SongPattern& pattern);
 std::uint64_t songDataSize(const Song& song);
 
@@ -70,3 +76,10 @@ struct PatternData {
 };
 
 PatternData patternDataOf(const Song& song);
+
+// The song data as pasmo assembles the song source at address: the order
+// list's words as the addresses where their patterns land, 0, the address
+// of the loop position, then each pattern in source order with its tempo
+// word, its rows and its end marker. The song must fit below 65536 and
+// name no missing pattern.
+std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address);

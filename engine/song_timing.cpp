@@ -42,8 +42,3 @@ std::string formatDuration(std::int64_t units) {
 double noteFrequency(int value) { return noteStepsPerSecond / value; }
 
 int notePitch(int value) { return static_cast<int>(std::lround(69.0 + 12.0 * std::log2(noteFrequency(value) / 440.0))); }
-
-std::string pitchName(int pitch) {
-    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-    return names[pitch % 12] + std::to_string(pitch / 12 - 3);
-}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "note_names.h"
 #include "play_order.h"
 #include "song.h"
 
@@ -49,11 +50,5 @@ std::string formatDuration(std::int64_t units);
 double noteFrequency(int value);
 
 // The pitch a note value sounds nearest to, in semitones numbered as MIDI
-// numbers them; and a pitch's name as the tracker names the note that
-// converts to it (the engine plays XM's C-4 at about 1060 Hz, two octaves
-// above concert pitch), such as "C-4" or "F#2".
+// numbers them (note_names.h names it).
 int notePitch(int value);
-std::string pitchName(int pitch);
-
-// The pitch of an XM note (1 is C-0).
-constexpr int xmNotePitch(int note) { return note + 35; }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "little_endian.h"
+#include "note_names.h"
 #include "xm_format.h"
 
 namespace {
@@ -158,9 +159,8 @@ std::vector<std::uint8_t> writeXmModule(const XmModule& module) {
 }
 
 std::uint8_t noteNumber(const std::string& name) {
-    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     if (name.size() != 3 || name[2] < '0' || name[2] > '7') return 0;
     for (int semitone = 0; semitone < 12; ++semitone)
-        if (name.compare(0, 2, names[semitone]) == 0) return static_cast<std::uint8_t>(12 * (name[2] - '0') + semitone + 1);
+        if (name.compare(0, 2, semitoneNames[semitone]) == 0) return static_cast<std::uint8_t>(12 * (name[2] - '0') + semitone + 1);
     return 0;
 }

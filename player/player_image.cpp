@@ -18,15 +18,3 @@ std::vector<std::uint8_t> playerAt(const EditionProfile& edition, std::uint16_t 
     }
     return bytes;
 }
-
-std::vector<std::uint8_t> drumSteps(const EditionProfile& edition, int drum) {
-    const PlayerImage& image = playerImage(edition);
-    const std::size_t entry = image.drumTable + 2 * static_cast<std::size_t>(drum);
-    const std::size_t start =
-        static_cast<std::size_t>(image.bytes[entry] | (image.bytes[entry + 1] << 8)) - image.origin;
-    std::vector<std::uint8_t> steps;
-    // #10 sounds, #00 does not, #20 ends the drum.
-    for (std::size_t at = start; at < image.size && image.bytes[at] != 0x20; ++at)
-        steps.push_back(static_cast<std::uint8_t>((image.bytes[at] >> 4) & 1));
-    return steps;
-}

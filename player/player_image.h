@@ -16,7 +16,6 @@ struct PlayerImage {
     std::uint16_t origin;             // 32768
     const std::uint16_t* relocations;  // offsets of the words that hold an address within the player
     std::size_t relocationCount;
-    std::size_t drumTable;  // offset of the eight drums' addresses
     std::size_t songWord;   // offset of the word that holds the song data's address
 };
 
@@ -26,7 +25,3 @@ const PlayerImage& playerImage(const EditionProfile& edition);
 // origin - image.origin. The same bytes pasmo gives for the player assembled
 // at that origin.
 std::vector<std::uint8_t> playerAt(const EditionProfile& edition, std::uint16_t origin);
-
-// What drum (0 to 7) does on the beeper: one level a control slot, 0 or
-// 1, in the order the player sounds them; the player's own table.
-std::vector<std::uint8_t> drumSteps(const EditionProfile& edition, int drum);

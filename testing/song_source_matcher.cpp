@@ -1,7 +1,9 @@
 #include "song_source_matcher.h"
 
-#include <cstdio>
 #include <sstream>
+
+#include "pattern_label.h"
+#include "song_source_text.h"
 
 namespace {
 
@@ -20,13 +22,13 @@ bool isNumber(const std::string& s, std::size_t from, std::size_t minimum) {
     return s.size() >= from + minimum && isHex(s, from, s.size() - from);
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 bool isRowLine(const std::string& line) {
     std::size_t at;
-    if (startsWith(line, "\tdb     "))
+    if (startsWith(line, rowLineWithoutDrum))
         at = 8;
-    else if (startsWith(line, "\tdb ") && isByte(line, 4) && line.size() > 7 && line[7] == ',')
+    else if (startsWith(line, rowLineStart) && isByte(line, 4) && line.size() > 7 && line[7] == ',')
         at = 8;
     else
         return false;
@@ -37,39 +39,35 @@ bool isRowLine(const std::string& line) {
     return line.size() == at - 1;
 }
 
-std::string label(int pattern) {
-    char text[16];
-    std::snprintf(text, sizeof text, ".p%2.2x", pattern);
-    return text;
-}
-
 }  // namespace
 
 bool isSongSource(const std::string& text) {
     if (text.empty() || text.back() != '\n') return false;
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != "module") return false;
+    if (!std::getline(lines, line) || line != orderListLabel) return false;
 
     int loops = 0;
     for (;;) {
         if (!std::getline(lines, line)) return false;
-        if (line == ".loop") {
+        if (line == loopLabel) {
             if (++loops > 1) return false;
-        } else if (line == "\tdw 0") {
+        } else if (line == orderListTerminator) {
             break;
-        } else if (!(startsWith(line, "\tdw .p") && isNumber(line, 6, 2))) {
+        } else if (!(startsWith(line, std::string(orderEntryStart) + std::string(patternLabelPrefix)) &&
+                     isNumber(line, orderEntryStart.size() + patternLabelPrefix.size(), 2))) {
             return false;
         }
     }
-    if (loops != 1 || !std::getline(lines, line) || line != "\tdw .loop") return false;
+    if (loops != 1 || !std::getline(lines, line) || line != loopWordLine) return false;
 
     for (int pattern = 0; std::getline(lines, line); ++pattern) {
-        if (line != label(pattern)) return false;
-        if (!std::getline(lines, line) || !startsWith(line, "\tdw #") || !isNumber(line, 5, 4)) return false;
+        if (line != patternLabel(static_cast<std::uint16_t>(pattern))) return false;
+        if (!std::getline(lines, line) || !startsWith(line, tempoWordStart) || !isNumber(line, tempoWordStart.size(), 4))
+            return false;
         for (;;) {
             if (!std::getline(lines, line)) return false;
-            if (line.size() == 7 && startsWith(line, "\tdb ") && isByte(line, 4)) break;
+            if (line.size() == 7 && startsWith(line, endMarkerStart) && isByte(line, 4)) break;
             if (!isRowLine(line)) return false;
         }
     }

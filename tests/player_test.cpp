@@ -13,6 +13,7 @@
 
 #include "beeper_signal.h"
 #include "beeper_sound.h"
+#include "drum_steps.h"
 #include "external_tools.h"
 #include "player_image.h"
 #include "player_machine.h"

@@ -1,4 +1,4 @@
-#include "song_writer.h"
+#include "song_decoder.h"
 
 #include <gtest/gtest.h>
 

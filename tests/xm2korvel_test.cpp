@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,49 @@ TEST_F(Xm2korvel, RealModules) {
         }
     }
     EXPECT_GT(converted, 0);
+}
+
+// FNV-1a, 64 bits: the fixture's hash of a text.
+std::string hashOf(const std::string& text) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
+// Every corpus module's song source and console text, in both editions,
+// against what xm2korvel wrote for them when the fixture was made.
+TEST_F(Xm2korvel, RealModulesGiveTheRecordedSongSources) {
+    const fs::path corpus = KORVEL_XM_CORPUS;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
+    std::istringstream table(readText(std::string(KORVEL_FIXTURES_DIR) + "/corpus_song_sources.txt"));
+    std::string line;
+    int compared = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, edition, bytes, hash, consoleBytes, consoleHash;
+        int status = -1;
+        fields >> name >> edition >> status >> bytes >> hash >> consoleBytes >> consoleHash;
+        SCOPED_TRACE(name + " " + edition);
+        if (!fs::exists(corpus / name)) continue;
+        TempDir work;
+        fs::copy_file(corpus / name, work.file(name));
+        const ProcessResult r = runProcess(editions[edition == "B" ? 1 : 0].program, {name}, work.path.string());
+        EXPECT_EQ(r.status, status);
+        const std::string console = r.out + r.err;
+        EXPECT_EQ(std::to_string(console.size()) + " " + hashOf(console), consoleBytes + " " + consoleHash) << console;
+        const std::string output = work.file(fs::path(name).stem().string() + ".asm");
+        if (bytes == "-") {
+            EXPECT_FALSE(fs::exists(output));
+            continue;
+        }
+        const std::string source = readText(output);
+        EXPECT_EQ(std::to_string(source.size()) + " " + hashOf(source), bytes + " " + hash);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST_F(Xm2korvel, RepairedModulesGiveTheSameSongSource) {

@@ -5,8 +5,8 @@
 #include "converter_messages.h"
 #include "module_check.h"
 #include "module_conversion.h"
-#include "pattern_label.h"
 #include "parallel_job.h"
+#include "song_source_text.h"
 #include "song_timing.h"
 #include "tempo.h"
 
@@ -35,38 +35,9 @@ void checkUnconverted(ModuleSource& source, const char* path, const EditionProfi
 
 }  // namespace
 
-
 ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
                           std::FILE* songSource) {
     ModuleSong result;
-    Song& song = result.song;
-    song.edition = &profile;
-    song.loopPosition = 0;
-    // Order positions name pattern numbers; the patterns arrive in number
-    // order, so a pattern's number is its index.
-    std::vector<int> orderNumbers;
-    SongReceiver receiver;
-    receiver.orderEntry = [&](int position, int pattern, bool loopStart) {
-        orderNumbers.push_back(pattern);
-        if (loopStart) song.loopPosition = static_cast<std::size_t>(position);
-    };
-    std::vector<TempoChange> tempoChanges;
-    receiver.pattern = [&](int pattern, const TempoChange& change, std::int32_t tempoWord, const SongSourceRow* rows,
-                           std::size_t count) {
-        tempoChanges.push_back(change);
-        // A word past 16 bits is written as it is, which pasmo refuses; the
-        // song plays its low 16 bits.
-        if (tempoWord < 0 || tempoWord > 0xFFFF) song.wideTempoWords.push_back({song.patterns.size(), tempoWord});
-        SongPattern& added =
-            song.patterns.emplace_back(SongPattern{patternLabel(static_cast<std::uint16_t>(pattern)),
-                                                   static_cast<std::uint16_t>(tempoWord), {}});
-        added.rows.reserve(count);
-        for (std::size_t r = 0; r < count; ++r) {
-            SongRow row{rows[r].drum != 0, rows[r].drum, {}};
-            for (int c = 0; c < toneChannels; ++c) row.values[static_cast<std::size_t>(c)] = rows[r].values[c];
-            added.rows.push_back(row);
-        }
-    };
     const MessageSink messages = [&result](const ConversionMessage& message) {
         if (message.kind == MessageKind::Error) {
             result.error = message;
@@ -100,32 +71,21 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         startJob(counting);
         startJob(walking);
     };
-    result.converted = convertModule(source, path, profile, songSource, messages, &receiver, startChecks);
+    ConvertedSong converted;
+    result.converted = convertModule(source, path, profile, converted, messages, startChecks);
     waitForJob(counting);
     waitForJob(walking);
     if (!result.converted && result.error.line == converterMessage::fewChannels)
         checkUnconverted(source, path, profile, result);
     if (!result.converted) return result;
     result.checked = true;
+    result.song = std::move(converted.song);
+    if (songSource != nullptr) writeSongSource(songSource, result.song);
     addTally(tally, walkersTally);
     keepFirstPlaces(tally, counted, layout, rules);
-    tally.tempoChanges = std::move(tempoChanges);
+    tally.tempoChanges = std::move(converted.tempoChanges);
 
-    for (std::size_t position = 0; position < orderNumbers.size(); ++position) {
-        const int number = orderNumbers[position];
-        if (number < static_cast<int>(song.patterns.size())) {
-            song.order.push_back(static_cast<std::uint32_t>(number));
-            continue;
-        }
-        // Each missing pattern's label once, in the order first named.
-        const std::string label = patternLabel(static_cast<std::uint16_t>(number));
-        std::size_t index = 0;
-        while (index < song.undefinedLabels.size() && song.undefinedLabels[index] != label) ++index;
-        if (index == song.undefinedLabels.size()) song.undefinedLabels.push_back(label);
-        song.missingEntries.push_back({position, index});
-        song.order.push_back(noPattern);
-    }
-    const double engineSeconds = static_cast<double>(sectionUnits(song, 0)) / timeUnitsPerSecond;
+    const double engineSeconds = static_cast<double>(sectionUnits(result.song, 0)) / timeUnitsPerSecond;
     ModuleLint lint = lintModule({tally, imageOf(source), layout, profile, timing, engineSeconds});
     result.findings = std::move(lint.findings);
     result.trackerSeconds = lint.trackerSeconds;

@@ -28,8 +28,8 @@ struct ModuleSong {
 
 constexpr std::size_t messagesKept = 20;
 
-// songSource, when given, takes the song source's text from the same pass,
-// as xm2korvel writes it. A module of fewer than eight channels, which the
+// songSource, when given, takes the song source's text, written from the
+// song as xm2korvel writes it. A module of fewer than eight channels, which the
 // converter refuses, still gets its checks.
 ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionProfile& profile,
                           std::FILE* songSource = nullptr);

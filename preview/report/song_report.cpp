@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::size_t placesShown = 6;
 
-bool isMisread(const EditionProfile& edition, const SongRow& row) {
-    if (row.hasDrum) return drumIndex(edition, row.drum) < 0;
-    return rowStartOf(edition, row.values[0]) != RowStart::Note;
-}
-
 // What the player plays for a value: "about C-5, 523.3 Hz", and for a
 // value it plays lower, which value it plays as.
 std::string playedPitch(int value) {
@@ -66,14 +61,6 @@ std::string trackerPlace(const std::string& pattern, int row, int channel) {
 void printPlaces(std::FILE* out, const std::vector<std::string>& places, long unlisted) {
     for (const std::string& place : places) std::fprintf(out, "    %s\n", place.c_str());
     if (unlisted > 0) std::fprintf(out, "    ... and %ld more\n", unlisted);
-}
-
-std::vector<MisreadRow> misreadRows(const Song& song) {
-    std::vector<MisreadRow> rows;
-    for (std::size_t p = 0; p < song.patterns.size(); ++p)
-        for (std::size_t r = 0; r < song.patterns[p].rows.size(); ++r)
-            if (isMisread(*song.edition, song.patterns[p].rows[r])) rows.push_back({p, static_cast<int>(r)});
-    return rows;
 }
 
 namespace {

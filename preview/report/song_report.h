@@ -7,17 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "misread_rows.h"
 #include "song.h"
-
-// A row whose first byte the engine reads as something else than the text
-// means: a note value the edition takes for a drum code or the end marker,
-// or a drum byte that is no drum code of the edition.
-struct MisreadRow {
-    std::size_t pattern;  // into Song::patterns
-    int row;
-};
-
-std::vector<MisreadRow> misreadRows(const Song& song);
 
 void printSongReport(std::FILE* out, const Song& song);
 

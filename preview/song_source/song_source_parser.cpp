@@ -13,6 +13,7 @@
 #include "pasmo_tokens.h"
 #include "pattern_label.h"
 #include "shown_text.h"
+#include "song_source_text.h"
 
 namespace {
 
@@ -29,19 +30,6 @@ constexpr std::size_t mostPositions = 16777216;
 constexpr std::size_t mostOrderLabels = 65536;
 constexpr std::uint64_t mostMissingPositions = 65536;
 constexpr std::size_t quotedLength = 40;  // characters of the input an error shows
-
-constexpr int notDigit = 99;
-
-constexpr std::array<std::uint8_t, 256> digitValues = [] {
-    std::array<std::uint8_t, 256> values{};
-    for (std::uint8_t& v : values) v = notDigit;
-    for (int c = '0'; c <= '9'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
-    return values;
-}();
-
-unsigned digitValue(char c) { return digitValues[static_cast<unsigned char>(c)]; }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -94,27 +82,6 @@ std::string withCommas(std::uint64_t value) {
 // What an operand that is no number was found to be, for a message:
 // an expression, or the operand itself.
 std::string notANumber(View operand) { return (isExpression(operand) ? "an expression: " : "") + quoted(operand); }
-
-// A row line exactly as xm2korvel writes it ("\tdb     #xx,...", eight
-// values, or "\tdb #dd,#xx,...", a drum byte and eight); false for any
-// other line, which the general reading then takes.
-bool readWrittenRow(View line, SongRow& row) {
-    if (line.size() != 39 || line.compare(0, 4, "\tdb ") != 0) return false;
-    const bool drum = line[4] == '#';
-    if (!drum && line.compare(4, 4, "    ") != 0) return false;
-    std::uint8_t bytes[9];
-    const std::size_t first = drum ? 0 : 1;
-    for (std::size_t i = first; i < 9; ++i) {
-        const std::size_t at = 4 + 4 * i;  // '#', two digits, then ',' or the end
-        const unsigned high = digitValue(line[at + 1]), low = digitValue(line[at + 2]);
-        if (line[at] != '#' || high > 15 || low > 15 || (i < 8 && line[at + 3] != ',')) return false;
-        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    row.hasDrum = drum;
-    row.drum = drum ? bytes[0] : 0;
-    for (std::size_t c = 0; c < 8; ++c) row.values[c] = bytes[c + 1];
-    return true;
-}
 
 // A line's code cut into its label, its directive and its operands,
 // as views into the line.
@@ -280,8 +247,8 @@ bool checkLabelLength(Parser& parser, View label) {
 }
 
 bool openPattern(Parser& parser, View label) {
-    if (label == "module") return parser.failAgain(label, parser.moduleLine);
-    if (label == ".loop") return parser.failAgain(label, parser.loopLine);
+    if (label == orderListLabel) return parser.failAgain(label, parser.moduleLine);
+    if (label == loopLabel) return parser.failAgain(label, parser.loopLine);
     LabelSlot& slot = parser.slots[slotOf(parser, label, SIZE_MAX)];
     if (slot.definedOn != 0) return parser.failAgain(label, slot.definedOn);
     if (parser.song.patterns.size() == mostPatterns)
@@ -326,13 +293,13 @@ bool takeLabel(Parser& parser, const Statement& statement) {
     const auto found = [label] { return ", found the label " + quoted(label); };
     switch (parser.expect) {
     case Expect::Module:
-        if (label != "module") return parser.fail("the label \"module\"" + found());
+        if (label != orderListLabel) return parser.fail("the label \"module\"" + found());
         parser.moduleLine = parser.reader.lineNumber;
         parser.expect = Expect::Order;
         return true;
     case Expect::Order:
-        if (label == "module") return parser.failAgain(label, parser.moduleLine);
-        if (label != ".loop") return parser.fail("an order entry \"dw LABEL\" or the label \".loop\"" + found());
+        if (label == orderListLabel) return parser.failAgain(label, parser.moduleLine);
+        if (label != loopLabel) return parser.fail("an order entry \"dw LABEL\" or the label \".loop\"" + found());
         if (parser.loopLine != 0) return parser.failAgain(label, parser.loopLine);
         parser.loopLine = parser.reader.lineNumber;
         parser.loopPending = true;
@@ -360,7 +327,7 @@ bool takeOrderWord(Parser& parser, const Statement& statement, bool dw) {
     const View operand = statement.operands[0];
     if (isLabel(operand)) {
         if (!checkLabelLength(parser, operand)) return false;
-        if (operand == "module" || operand == ".loop")
+        if (operand == orderListLabel || operand == loopLabel)
             return parser.fail("an order entry naming a pattern, found " + quoted(statement.text));
         if (reservedWord(operand) != WordKind::None)
             return failReserved(parser, "an order entry naming a pattern", operand);
@@ -455,7 +422,7 @@ bool takeStatement(Parser& parser, const Statement& statement) {
     case Expect::Order:
         return takeOrderWord(parser, statement, dw);
     case Expect::LoopWord:
-        if (!dw || statement.operandCount != 1 || statement.operands[0] != ".loop")
+        if (!dw || statement.operandCount != 1 || statement.operands[0] != loopLabel)
             return parser.fail("\"dw .loop\" after the order list's \"dw 0\"" + found());
         parser.expect = Expect::PatternLabel;
         return true;
@@ -578,7 +545,7 @@ bool readLines(Parser& parser) {
             parser.error = "cannot read " + parser.name + ": " + std::strerror(parser.reader.readError);
             return false;
         }
-        if (parser.expect == Expect::Row && readWrittenRow(code, written)) {
+        if (parser.expect == Expect::Row && readRowLine(code, written)) {
             if (parser.rowLabelLine != 0) return failRowLabel(parser, true);
             if (!addRow(parser, written)) return false;
             continue;

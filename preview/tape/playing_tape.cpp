@@ -29,9 +29,8 @@ void appendNumber(std::vector<std::uint8_t>& line, std::uint16_t value) {
 }
 
 void appendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    std::uint8_t word[2];
-    putWordLE(word, static_cast<std::uint16_t>(value));
-    bytes.insert(bytes.end(), word, word + 2);
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFFu));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFFu));
 }
 
 // One file of the tape, header and data block, as the tape tool writes it,
@@ -60,20 +59,6 @@ std::vector<std::uint8_t> loaderProgram(std::uint16_t start, std::uint16_t origi
     appendWord(program, static_cast<std::uint32_t>(line.size()));
     program.insert(program.end(), line.begin(), line.end());
     return program;
-}
-
-std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address) {
-    // The patterns land after the order list, its 0 and its loop word.
-    const PatternData patterns = patternDataOf(song);
-    const std::uint32_t first = address + static_cast<std::uint32_t>(orderDataSize(song));
-    std::vector<std::uint8_t> data;
-    data.reserve(static_cast<std::size_t>(orderDataSize(song)) + patterns.bytes.size());
-    for (std::uint32_t pattern : song.order)
-        appendWord(data, pattern == noPattern ? 0 : first + static_cast<std::uint32_t>(patterns.patternStart[pattern]));
-    appendWord(data, 0);
-    appendWord(data, address + 2 * static_cast<std::uint32_t>(song.loopPosition));
-    data.insert(data.end(), patterns.bytes.begin(), patterns.bytes.end());
-    return data;
 }
 
 PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_t songWord, const Song& song,

@@ -47,12 +47,5 @@ PlayingTape buildPlayingTape(const Song& song, std::uint16_t origin, const std::
 PlayingTape tapeAroundPlayer(const std::vector<std::uint8_t>& player, std::size_t songWord, const Song& song,
                              std::uint16_t origin, const std::string& tapeName);
 
-// The song data as pasmo assembles the song source at address: the order
-// list's words as the addresses where their patterns land, 0, the address
-// of the loop position, then each pattern in source order with its tempo
-// word, its rows and its end marker. The song must fit below 65536 and
-// name no missing pattern.
-std::vector<std::uint8_t> songDataAt(const Song& song, std::uint16_t address);
-
 // The loader's one line, tokenised: 10 CLEAR start-1: LOAD "" CODE : RANDOMIZE USR origin
 std::vector<std::uint8_t> loaderProgram(std::uint16_t start, std::uint16_t origin);

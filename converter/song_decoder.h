@@ -1,0 +1,38 @@
+// Decodes a checked module into the engine's song: the order list, with the
+// position it loops to and the positions that name a missing pattern, then
+// every pattern in number order, its tempo word and one row per row. The
+// cells of each pattern are decoded once, and the warnings are given on the
+// way, in the order xm2korvel prints them.
+#pragma once
+
+#include <vector>
+
+#include "cell_rules.h"
+#include "conversion_message.h"
+#include "edition_profile.h"
+#include "module_check.h"
+#include "note_table.h"
+#include "song.h"
+#include "tempo.h"
+
+// Everything the decoder reads.
+struct SongContext {
+    const ModuleImage& image;
+    const ModuleLayout& layout;
+    const NoteValueTable& notes;
+    const EditionProfile& profile;
+    const MessageSink& messages;
+};
+
+// The song a module converts to, and what each pattern's tempo effects
+// change, by pattern number, for the module checks.
+struct ConvertedSong {
+    Song song;
+    std::vector<TempoChange> tempoChanges;
+};
+
+void decodeSong(const SongContext& context, ConvertedSong& converted);
+
+// The order position the song loops to: the module's restart position
+// where it lies inside the order list, else 0.
+int loopPositionOf(const ModuleHeader& header);
