@@ -7,7 +7,6 @@
 #include "module_check.h"
 #include "module_conversion.h"
 #include "same_output_file.h"
-#include "song_source_text.h"
 
 namespace {
 
@@ -72,9 +71,7 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
         return failure;
     }
     const MessageSink print = [console](const ConversionMessage& message) { std::fputs(message.line.c_str(), console); };
-    ConvertedSong converted;
-    convertCheckedModule(imageOf(source), check.layout, profile, converted, print);
-    writeSongSource(out, converted.song);
+    writeCheckedModule(imageOf(source), check.layout, profile, out, print);
     const bool finished = context.finishOutput(out, std::ferror(out) == 0);
     // Messages that could not be shown fail the run, and it places nothing.
     if (!consoleWritten(console)) {

@@ -4,6 +4,7 @@
 // The song source's text is written from the song (song_source_text.h).
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include "module_source.h"
@@ -26,6 +27,13 @@ bool convertModule(ModuleSource& source, const char* path, const EditionProfile&
 // the conversion, as xm2korvel creates its output there.
 void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
                           ConvertedSong& converted, const MessageSink& messages);
+
+// The same conversion written straight to songSource as the song source's
+// text, a pattern at a time: memory holds one pattern's rows, however many
+// rows the module declares. Write errors are left in the stream's error
+// flag.
+void writeCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
+                        std::FILE* songSource, const MessageSink& messages);
 
 // The error of a failed check as a message.
 ConversionMessage checkError(const ModuleCheck& check);

@@ -49,11 +49,6 @@ void decodeOrderList(const SongContext& context, Song& song) {
     }
 }
 
-struct NotePlace {
-    std::uint16_t row;
-    std::uint8_t channel;
-};
-
 // A tone note's table entry, moved by x - 8 when its cell holds E5x and
 // held within the profile's bounds; clamped tells when it had to be.
 std::uint8_t toneValue(const EditionProfile& profile, std::uint8_t entry, const PatternCell& cell, bool& clamped) {
@@ -138,8 +133,7 @@ void decodePattern(const SongContext& context, const CellRules& rules, int patte
                    std::vector<NotePlace>& clampedNotes, ConvertedSong& converted) {
     const PatternLocation& location = context.layout.patterns[static_cast<std::size_t>(pattern)];
     Song& song = converted.song;
-    SongPattern& decoded = song.patterns.emplace_back();
-    decoded.label = patternLabel(static_cast<std::uint16_t>(pattern));
+    SongPattern& decoded = song.patterns[static_cast<std::size_t>(pattern)];
     TempoChange change;
     decodeRows(context, rules, location, change, decoded.rows, clampedNotes);
     converted.tempoChanges.push_back(change);
@@ -170,16 +164,26 @@ int loopPositionOf(const ModuleHeader& header) {
     return header.restartPosition < header.songLength ? header.restartPosition : 0;
 }
 
-void decodeSong(const SongContext& context, ConvertedSong& converted) {
+SongDecoding startSong(const SongContext& context, ConvertedSong& converted) {
     Song& song = converted.song;
     song.edition = &context.profile;
-    decodeOrderList(context, song);
     const std::size_t patternCount = context.layout.patterns.size();
-    song.patterns.reserve(patternCount);
+    song.patterns.resize(patternCount);
+    for (std::size_t p = 0; p < patternCount; ++p) song.patterns[p].label = patternLabel(static_cast<std::uint16_t>(p));
+    decodeOrderList(context, song);
     converted.tempoChanges.reserve(patternCount);
-    TempoState tempo = initialTempo(context.layout.header);
-    std::vector<NotePlace> clampedNotes;
-    const CellRules rules = cellRulesOf(context.profile, context.notes);
-    for (std::size_t p = 0; p < patternCount; ++p)
-        decodePattern(context, rules, static_cast<int>(p), tempo, clampedNotes, converted);
+    return {cellRulesOf(context.profile, context.notes), initialTempo(context.layout.header), {}, 0};
+}
+
+bool decodeNextPattern(const SongContext& context, SongDecoding& decoding, ConvertedSong& converted) {
+    if (decoding.next >= context.layout.patterns.size()) return false;
+    decodePattern(context, decoding.rules, static_cast<int>(decoding.next++), decoding.tempo, decoding.clampedNotes,
+                  converted);
+    return true;
+}
+
+void decodeSong(const SongContext& context, ConvertedSong& converted) {
+    SongDecoding decoding = startSong(context, converted);
+    while (decodeNextPattern(context, decoding, converted)) {
+    }
 }

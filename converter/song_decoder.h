@@ -33,6 +33,24 @@ struct ConvertedSong {
 
 void decodeSong(const SongContext& context, ConvertedSong& converted);
 
+// The same a pattern at a time, for a caller that lets each pattern's rows
+// go once it has used them: startSong decodes the order list and names
+// every pattern, then each decodeNextPattern call decodes the next pattern
+// into its place, giving false once none is left. The warnings come in the
+// same order as decodeSong gives them.
+struct NotePlace {  // a note the decoder held within the edition's range
+    std::uint16_t row;
+    std::uint8_t channel;
+};
+struct SongDecoding {
+    CellRules rules;
+    TempoState tempo;
+    std::vector<NotePlace> clampedNotes;
+    std::size_t next;
+};
+SongDecoding startSong(const SongContext& context, ConvertedSong& converted);
+bool decodeNextPattern(const SongContext& context, SongDecoding& decoding, ConvertedSong& converted);
+
 // The order position the song loops to: the module's restart position
 // where it lies inside the order list, else 0.
 int loopPositionOf(const ModuleHeader& header);

@@ -1,5 +1,6 @@
 #include "song_source_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -135,21 +136,31 @@ bool readRowLine(std::string_view line, SongRow& row) {
     return true;
 }
 
-void writeSongSource(std::FILE* out, const Song& song) {
+void writeSongSourceHead(std::FILE* out, const Song& song) {
     SongText text;
     text.out = out;
     text.used = 0;
     writeOrderList(text, song);
-    std::size_t wide = 0;
-    for (std::size_t p = 0; p < song.patterns.size(); ++p) {
-        const SongPattern& pattern = song.patterns[p];
-        writeLabelLine(text, {}, pattern.label);
-        std::uint32_t word = pattern.tempoWord;
-        if (wide < song.wideTempoWords.size() && song.wideTempoWords[wide].pattern == p)
-            word = static_cast<std::uint32_t>(song.wideTempoWords[wide++].word);
-        writeHexLine(text, tempoWordStart, word, 4);
-        for (const SongRow& row : pattern.rows) endLine(text, formatRowLine(lineSpace(text, rowLineLength), row));
-        writeHexLine(text, endMarkerStart, song.edition->endMarker, 2);
-    }
     flushSongText(text);
+}
+
+void writePatternSource(std::FILE* out, const Song& song, std::size_t p) {
+    SongText text;
+    text.out = out;
+    text.used = 0;
+    const SongPattern& pattern = song.patterns[p];
+    writeLabelLine(text, {}, pattern.label);
+    std::uint32_t word = pattern.tempoWord;
+    const auto wide = std::lower_bound(song.wideTempoWords.begin(), song.wideTempoWords.end(), p,
+                                       [](const WideTempoWord& w, std::size_t at) { return w.pattern < at; });
+    if (wide != song.wideTempoWords.end() && wide->pattern == p) word = static_cast<std::uint32_t>(wide->word);
+    writeHexLine(text, tempoWordStart, word, 4);
+    for (const SongRow& row : pattern.rows) endLine(text, formatRowLine(lineSpace(text, rowLineLength), row));
+    writeHexLine(text, endMarkerStart, song.edition->endMarker, 2);
+    flushSongText(text);
+}
+
+void writeSongSource(std::FILE* out, const Song& song) {
+    writeSongSourceHead(out, song);
+    for (std::size_t p = 0; p < song.patterns.size(); ++p) writePatternSource(out, song, p);
 }

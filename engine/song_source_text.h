@@ -38,3 +38,9 @@ bool readRowLine(std::string_view line, SongRow& row);
 // it. Write errors are left in the stream's error flag for the caller to
 // report.
 void writeSongSource(std::FILE* out, const Song& song);
+
+// The same text in parts, for a writer that holds one pattern's rows at a
+// time: the order list (the patterns' labels must be in the song), then
+// each pattern in turn.
+void writeSongSourceHead(std::FILE* out, const Song& song);
+void writePatternSource(std::FILE* out, const Song& song, std::size_t pattern);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -229,6 +230,35 @@ TEST_F(Xm2korvel, FileErrors) {
             EXPECT_EQ(r.status, 255);
             EXPECT_EQ(r.out, c.message);
         }
+    }
+}
+
+// A module of a few hundred bytes may declare millions of rows: the song
+// source is written a pattern at a time, in the memory of one pattern's
+// rows, not of the whole song's (some 10 MB here, 43 GB at the most a
+// module can declare).
+TEST_F(Xm2korvel, ManyDeclaredRowsConvertInTheMemoryOfOnePattern) {
+    XmModule module = smallModule();
+    XmPattern empty;
+    empty.rows = 65535;
+    empty.data = std::vector<std::uint8_t>{};
+    module.patterns.assign(16, empty);
+    module.orders.clear();
+    for (int p = 0; p < 16; ++p) module.orders.push_back(static_cast<std::uint8_t>(p));
+    writeFile(dir.file("rows.xm"), writeXmModule(module));
+    for (const Edition& edition : editions) {
+        SCOPED_TRACE(edition.name);
+        std::vector<std::string> args = {"-c", "ulimit -v 16384; exec \"$0\" rows.xm", edition.program};
+#if defined(__SANITIZE_ADDRESS__)
+        args[1] = "exec \"$0\" rows.xm";  // the sanitizer reserves address space of its own
+#endif
+        const ProcessResult r = runProcess("/bin/sh", args, dir.path.string());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        // The order list's 20 lines, then each pattern's label, tempo word,
+        // rows and end marker.
+        const std::string text = readText(dir.file("rows.asm"));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20 + 16 * (65535 + 3));
     }
 }
 
