@@ -102,10 +102,11 @@ TEST(Arrangement, RolesAndDrumsComeFromTheSamples) {
         XmSample sample;
         Role role;
         int drum;
+        int note = 0;  // a tone's C-4 as arranged: the pitch it sounds at
     };
     const Case cases[] = {
-        {"a looped square", squareLoop(), Role::Tone, -1},
-        {"a long unlooped sine", sine(440, 1.0, false), Role::Tone, -1},
+        {"a looped square", squareLoop(), Role::Tone, -1, 49},
+        {"a long unlooped sine", sine(440, 1.0, false), Role::Tone, -1, 46},  // an A, at A-3 nearest C-4
         {"a short low thump", sine(60, 0.2, true), Role::Drum, 0},
         {"short noise", noise(0.15, 0), Role::Drum, 1},
         {"a click of bright noise", noise(0.05, 24), Role::Drum, 2},
@@ -122,7 +123,7 @@ TEST(Arrangement, RolesAndDrumsComeFromTheSamples) {
         EXPECT_EQ(sound.role, c.role);
         const XmModule& m = out.arrangement.module;
         if (c.role == Role::Tone) {
-            EXPECT_EQ(cellAt(m, 0, 0, 0).note, 49);
+            EXPECT_EQ(cellAt(m, 0, 0, 0).note, c.note);
             EXPECT_EQ(cellAt(m, 0, 0, 0).instrument, 1);
         } else if (c.role == Role::Drum) {
             EXPECT_EQ(sound.drum, c.drum);
