@@ -55,12 +55,13 @@ void transform(Spectrum& x, const Spectrum& turns, bool inverse) {
 // The normalised autocorrelation of the window's length frames at each lag
 // from shortest to longest (at index lag - shortest): the sum of
 // x[i] x[i + lag] over the pairs in the window, divided by the root of the
-// two runs' energies, 0 where either has none. The products' sums for every lag come from the
-// window's power spectrum and back, with the window padded with silence so
-// that no lag reaches round; the energies from running sums. That is
-// n log n, where summing each lag on its own took n squared. The frames
-// are real, so each transform is one of half the size, of the frames in
-// pairs (even as real, odd as imaginary), taken apart after.
+// two runs' energies, 0 where either has none. The products' sums for
+// every lag come from the window's power spectrum and back, with the
+// window padded with silence so that no lag reaches round; the energies
+// from running sums. That is n log n, where summing each lag on its own
+// took n squared. The frames are real, so each transform is one of half
+// the size, of the frames in pairs (even as real, odd as imaginary), taken
+// apart after.
 std::vector<double> autocorrelations(const float* window, std::size_t length, std::size_t shortest, std::size_t longest) {
     if (shortest > longest) return {};
     std::size_t size = 2;
