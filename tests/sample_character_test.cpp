@@ -109,8 +109,6 @@ TEST(SampleCharacter, SilenceHasNoPeriod) {
     EXPECT_EQ(late.periodic, 0.0);
 }
 
-}  // namespace
-
 // A sample's pitch as a tracker plays it: a short loop's by its cycles; a
 // clear fundamental (a long loop, an unlooped tone, a ping-pong loop), as
 // the sound's period gives it, in the octave nearest the relative note;
@@ -185,3 +183,5 @@ TEST(SampleCharacter, PitchIsTheSoundsOwnWhereItIsClear) {
         EXPECT_NEAR(pitch.semitones, c.semitones, 0.03);
     }
 }
+
+}  // namespace
