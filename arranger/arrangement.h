@@ -17,8 +17,9 @@
 //   ticks they share, or, where that does not fit either, it plays at
 //   its mean speed.
 // - Each tone note sounds at the pitch the tracker plays: its note, moved
-//   by the sample's relative note and fine-tune, or by its loop's pitch
-//   (pitchOffsetOf), rounded to a semitone.
+//   by the sample's relative note and fine-tune, its loop's pitch or its
+//   sound's fundamental (pitchOffsetOf), rounded to a semitone the same
+//   way for every tone, so that they stay in tune with each other.
 // - Where the player cannot play a channel's notes at their pitch, its
 //   line moves by whole octaves (melodic_lines.h).
 // - A tone that a tracker stops (a drum or a silent note in its channel,
@@ -72,8 +73,8 @@ struct SoundChoice {
     long notes = 0;
     int note = 0;    // the note it plays most
     int pitches = 0;  // the notes it plays
-    double pitch = 0;  // semitones it sounds above its notes' names (pitchOffsetOf)
-    bool pitchOfLoop = false;  // the loop's, not the relative note's and fine-tune's
+    SamplePitch pitch{0, PitchSource::Named};  // what it sounds above its notes' names (pitchOffsetOf)
+    int semitones = 0;  // its notes' move: the pitch rounded as the song's tones round together (sound_roles.h)
     SampleCharacter character;
     Role role = Role::Silent;
     RoleReason reason = RoleReason::Sound;

@@ -58,8 +58,11 @@ void printSound(std::FILE* out, const SoundChoice& sound, const Roles& roles) {
                      drumNames[sound.drum]);
     else
         std::fprintf(out, "silent, dropped");
-    if (sound.role == Role::Tone && (std::lround(sound.pitch) != 0 || sound.pitchOfLoop))
-        std::fprintf(out, ", %+ld semitones%s", std::lround(sound.pitch), sound.pitchOfLoop ? " (its loop's pitch)" : "");
+    if (sound.role == Role::Tone && (sound.semitones != 0 || sound.pitch.source != PitchSource::Named))
+        std::fprintf(out, ", %+d semitones%s", sound.semitones,
+                     sound.pitch.source == PitchSource::Loop    ? " (its loop's pitch)"
+                     : sound.pitch.source == PitchSource::Sound ? " (its sound's pitch)"
+                                                                : "");
     if (sound.given) {
         std::fprintf(out, " (as asked)\n");
         return;
@@ -155,7 +158,7 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                       a.ornamentsKept, "kept as their base note", context.splits);
     if (a.walkCut) std::fprintf(out, "  warning: the song was cut after %s rows\n", grouped(1L << 20).c_str());
 
-    std::fprintf(out, "\npitch: each tone note at the tracker's pitch (its sample's relative note, fine-tune or loop); ");
+    std::fprintf(out, "\npitch: each tone note at the tracker's pitch (its sample's relative note, fine-tune, loop or sound); ");
     if (a.movedUp.count + a.movedDown.count == 0) std::fprintf(out, "every one plays there\n");
     else std::fprintf(out, "lines moved by octaves to where the player plays them at their pitch\n");
     if (a.linesMovedWhole + a.linesByPhrase > 0)

@@ -131,7 +131,7 @@ void strikeTone(Remaking& s, FlatRow& row, const CellPlace& at, const SoundChoic
     const auto l = static_cast<std::size_t>(at.lane);
     const PatternCell& cell = at.cell;
     row.strike[l] = s.heldStrike[l] = static_cast<int>(s.played.strikes.size());
-    s.played.strikes.push_back({at.lane, cell.note + static_cast<int>(std::lround(sound.pitch)), s.resting[l], at.place});
+    s.played.strikes.push_back({at.lane, cell.note + sound.semitones, s.resting[l], at.place});
     s.resting[l] = false;
     XmCell& out = row.lanes[l];
     out = XmCell{1, s.roles.tone, 0, 0, 0};

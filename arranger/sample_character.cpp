@@ -52,17 +52,18 @@ void transform(Spectrum& x, const Spectrum& turns, bool inverse) {
     }
 }
 
-// The best normalised autocorrelation of the window's length frames over
-// the lags shortest to longest: the sum of x[i] x[i + lag] over the pairs
-// in the window, divided by the root of the two runs' energies, at the lag
-// where it is highest. The products' sums for every lag come from the
-// window's power spectrum and back, with the window padded with silence so
-// that no lag reaches round; the energies from running sums. That is
-// n log n, where summing each lag on its own took n squared. The frames
-// are real, so each transform is one of half the size, of the frames in
-// pairs (even as real, odd as imaginary), taken apart after.
-double bestAutocorrelation(const float* window, std::size_t length, std::size_t shortest, std::size_t longest) {
-    if (shortest > longest) return 0;
+// The normalised autocorrelation of the window's length frames at each lag
+// from shortest to longest (at index lag - shortest): the sum of
+// x[i] x[i + lag] over the pairs in the window, divided by the root of the
+// two runs' energies, 0 where either has none. The products' sums for
+// every lag come from the window's power spectrum and back, with the
+// window padded with silence so that no lag reaches round; the energies
+// from running sums. That is n log n, where summing each lag on its own
+// took n squared. The frames are real, so each transform is one of half
+// the size, of the frames in pairs (even as real, odd as imaginary), taken
+// apart after.
+std::vector<double> autocorrelations(const float* window, std::size_t length, std::size_t shortest, std::size_t longest) {
+    if (shortest > longest) return {};
     std::size_t size = 2;
     while (size < length + longest) size *= 2;
     const std::size_t half = size / 2;
@@ -105,13 +106,18 @@ double bestAutocorrelation(const float* window, std::size_t length, std::size_t 
     std::vector<double> before(length + 1, 0.0), after(length + 1, 0.0);
     for (std::size_t i = 0; i < length; ++i) before[i + 1] = before[i] + static_cast<double>(window[i]) * window[i];
     for (std::size_t i = length; i-- > 0;) after[i] = after[i + 1] + static_cast<double>(window[i]) * window[i];
-    double best = 0;
+    std::vector<double> correlations(longest - shortest + 1, 0.0);
     for (std::size_t lag = shortest; lag <= longest; ++lag) {
         const double a = before[length - lag], b = after[lag];
         const double product = (lag % 2 == 0 ? z.re : z.im)[lag / 2] / static_cast<double>(size);
-        if (a > 0 && b > 0) best = std::max(best, product / std::sqrt(a * b));
+        if (a > 0 && b > 0) correlations[lag - shortest] = product / std::sqrt(a * b);
     }
-    return best;
+    return correlations;
+}
+
+double bestAutocorrelation(const float* window, std::size_t length, std::size_t shortest, std::size_t longest) {
+    const std::vector<double> correlations = autocorrelations(window, length, shortest, longest);
+    return correlations.empty() ? 0.0 : std::max(0.0, *std::max_element(correlations.begin(), correlations.end()));
 }
 
 }  // namespace
@@ -198,25 +204,118 @@ bool holds(const std::string& text, const std::string& word, bool whole = false)
 
 }  // namespace
 
-double pitchOffsetOf(const ModuleSample& sample) {
-    const double named = sample.relativeNote + sample.fineTune / 128.0;
+namespace {
+
+// The sound as it holds after its attack, at its own rate: from a tenth
+// of a second in, or the loop's start where that is sooner, or a quarter
+// of the sound where it is shorter; its loop played on (forth and back for
+// a ping-pong loop) up to the frames a fundamental is looked for in, less
+// their mean.
+constexpr std::size_t pitchWindowFrames = 8192;
+constexpr double attackSeconds = 0.1;
+
+std::vector<float> heldSound(const ModuleSample& sample, double rate) {
+    const std::vector<float>& sound = sample.sound;
     const std::uint64_t loopEnd = std::uint64_t{sample.loopStart} + sample.loopFrames;
-    if (!sample.looped || sample.pingPong || sample.loopFrames < 2 || sample.loopFrames > longestCycleLoop ||
-        loopEnd > sample.sound.size())
-        return named;
-    const float* loop = sample.sound.data() + sample.loopStart;
-    const std::size_t length = sample.loopFrames;
-    int cycles = 1;
-    for (int k = mostLoopCycles; k >= 2; --k) {
-        const auto lag = static_cast<std::size_t>(std::lround(static_cast<double>(length) / k));
-        if (lag >= 2 && circularCorrelation(loop, length, lag) >= sameCycle) {
-            cycles = k;
-            break;
-        }
+    const bool loops = sample.looped && sample.loopFrames >= 2 && loopEnd <= sound.size();
+    std::size_t first = std::min(sound.size() / 4, static_cast<std::size_t>(attackSeconds * rate));
+    if (loops) first = std::min<std::size_t>(first, sample.loopStart);
+    const std::size_t last = loops ? static_cast<std::size_t>(loopEnd) : std::min(sound.size(), first + pitchWindowFrames);
+    std::vector<float> held(sound.begin() + static_cast<std::ptrdiff_t>(first), sound.begin() + static_cast<std::ptrdiff_t>(last));
+    const std::size_t cycle = sample.pingPong ? 2 * std::size_t{sample.loopFrames} : sample.loopFrames;
+    for (std::size_t i = 0; loops && held.size() < pitchWindowFrames; ++i) {
+        const std::size_t at = i % cycle;
+        held.push_back(sound[sample.loopStart + (at < sample.loopFrames ? at : cycle - 1 - at)]);
     }
-    const double hertz = c4Rate * std::pow(2.0, named / 12.0) * cycles / static_cast<double>(length);
-    const double sounded = 12.0 * std::log2(hertz / c4Hertz);
-    return sounded - 12.0 * std::round((sounded - named) / 12.0);
+    held.resize(std::min(held.size(), pitchWindowFrames));
+    double mean = 0;
+    for (const float value : held) mean += value;
+    mean /= static_cast<double>(std::max<std::size_t>(held.size(), 1));
+    for (float& value : held) value = static_cast<float>(value - mean);
+    return held;
+}
+
+// Where a correlation's peak lies between lags, by the parabola through
+// the lag at and its neighbours: at and a fraction either way.
+double peakBetweenLags(const std::vector<double>& correlations, std::size_t at) {
+    if (at == 0 || at + 1 >= correlations.size()) return static_cast<double>(at);
+    const double a = correlations[at - 1], b = correlations[at], c = correlations[at + 1];
+    const double bend = a - 2 * b + c;
+    return static_cast<double>(at) + (bend < 0 ? 0.5 * (a - c) / bend : 0.0);
+}
+
+// The period of the sound's fundamental in frames, 0 where none is clear:
+// the first lag, past the zero lag's own peak (where the correlation
+// first falls below a half), whose peak is nearly as high as the best of
+// 30 Hz to 4 kHz, which is the period itself and not a multiple of it;
+// then that period measured again over as many periods as the frames
+// hold, where the peak there is as high.
+constexpr double clearAbove = 0.8;
+constexpr double nearlyBest = 0.9;
+constexpr int mostPeriodsMeasured = 32;
+
+double fundamentalPeriod(const std::vector<float>& held, double rate) {
+    const std::size_t shortest = std::max<std::size_t>(2, static_cast<std::size_t>(rate / 4000.0));
+    const std::size_t longest = std::min(held.size() / 2, static_cast<std::size_t>(rate / 30.0));
+    if (shortest >= longest) return 0;
+    const std::vector<double> correlations = autocorrelations(held.data(), held.size(), 1, held.size() / 2);
+    std::size_t from = shortest - 1;
+    const std::size_t to = longest - 1;
+    while (from <= to && correlations[from] >= 0.5) ++from;
+    if (from > to) return 0;
+    const double best = *std::max_element(correlations.begin() + static_cast<std::ptrdiff_t>(from),
+                                          correlations.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    if (best < clearAbove) return 0;
+    std::size_t at = from;
+    while (correlations[at] < nearlyBest * best) ++at;
+    while (at + 1 < correlations.size() && correlations[at + 1] >= correlations[at]) ++at;
+    double period = peakBetweenLags(correlations, at) + 1;
+    const int periods = std::min(mostPeriodsMeasured, static_cast<int>((static_cast<double>(correlations.size()) - 1) / period));
+    if (periods >= 2) {
+        auto near = static_cast<std::size_t>(std::lround(period * periods)) - 1;
+        while (near + 1 < correlations.size() && correlations[near + 1] > correlations[near]) ++near;
+        while (near > 0 && correlations[near - 1] > correlations[near]) --near;
+        if (correlations[near] >= nearlyBest * best) period = (peakBetweenLags(correlations, near) + 1) / periods;
+    }
+    return period;
+}
+
+// A sound within this of the pitch its relative note and fine-tune name
+// is taken as tuned by them.
+constexpr double tunedWithin = 0.25;
+
+}  // namespace
+
+SamplePitch pitchOffsetOf(const ModuleSample& sample) {
+    const double named = sample.relativeNote + sample.fineTune / 128.0;
+    const double rate = c4Rate * std::pow(2.0, named / 12.0);
+    // The semitones a sound of hertz at C-4 lies above C-4, in the octave
+    // nearest the relative note's.
+    const auto aboveNote = [named](double hertz) {
+        const double sounded = 12.0 * std::log2(hertz / c4Hertz);
+        return sounded - 12.0 * std::round((sounded - named) / 12.0);
+    };
+    const std::uint64_t loopEnd = std::uint64_t{sample.loopStart} + sample.loopFrames;
+    if (sample.looped && !sample.pingPong && sample.loopFrames >= 2 && sample.loopFrames <= longestCycleLoop &&
+        loopEnd <= sample.sound.size()) {
+        const float* loop = sample.sound.data() + sample.loopStart;
+        const std::size_t length = sample.loopFrames;
+        int cycles = 1;
+        for (int k = mostLoopCycles; k >= 2; --k) {
+            const auto lag = static_cast<std::size_t>(std::lround(static_cast<double>(length) / k));
+            if (lag >= 2 && circularCorrelation(loop, length, lag) >= sameCycle) {
+                cycles = k;
+                break;
+            }
+        }
+        return {aboveNote(rate * cycles / static_cast<double>(length)), PitchSource::Loop};
+    }
+    const double period = fundamentalPeriod(heldSound(sample, rate), rate);
+    if (period > 0) {
+        const double sounded = aboveNote(rate / period);
+        if (std::fabs(sounded - named) > tunedWithin) return {sounded, PitchSource::Sound};
+    }
+    return {named, PitchSource::Named};
 }
 
 int drumOfName(const std::string& name) {

@@ -33,10 +33,19 @@ Role roleOf(const SampleCharacter& character);
 int nearestDrum(const SampleCharacter& character);
 
 // The semitones a note of the sample sounds above its name as a tracker
-// plays it: its relative note and fine-tune; for a short loop, which holds
-// the sound once the attack is over, the pitch of the loop's cycles
-// instead, taken within half an octave of the relative note.
-double pitchOffsetOf(const ModuleSample& sample);
+// plays it, and where they were found: for a short loop, which holds the
+// sound once the attack is over, the pitch of the loop's cycles; else the
+// sound's own fundamental where it is clear and lies more than a quarter
+// semitone from the relative note and fine-tune; else those. A loop's or
+// a sound's pitch is taken within half an octave of the relative note.
+enum class PitchSource { Named, Loop, Sound };
+
+struct SamplePitch {
+    double semitones;
+    PitchSource source;
+};
+
+SamplePitch pitchOffsetOf(const ModuleSample& sample);
 
 // The player's drum named in a sample's or instrument's name ("kick",
 // "snare", "hat" ...), drumCount for a drum of no kind ("perc", "drum"),

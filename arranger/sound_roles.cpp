@@ -67,7 +67,6 @@ SoundChoice choiceOf(const SoundKey& key, const NoteCounts& notes, const std::ve
         const ModuleSample& sample = instrument.samples[static_cast<std::size_t>(key.sample)];
         choice.character = characterOf(sample, choice.note);
         choice.pitch = pitchOffsetOf(sample);
-        choice.pitchOfLoop = std::fabs(choice.pitch - (sample.relativeNote + sample.fineTune / 128.0)) > 1e-9;
         const RoleDecision decision = decideRole(choice.character, choice.pitches, sample.name, instrument.name);
         choice.role = decision.role;
         choice.drum = decision.drum;
@@ -84,6 +83,32 @@ SoundChoice choiceOf(const SoundKey& key, const NoteCounts& notes, const std::ve
     return choice;
 }
 
+// Rounds the tones' pitches to semitones together: each is first moved by
+// the one fraction of a semitone, the same for every tone, that leaves
+// their notes the least rounding (the sum over the notes of its square),
+// so that two sounds a tracker plays in tune with each other, on either
+// side of a half semitone, round to the same side. The fractions tried
+// are 32nds from minus a half to a half, the smallest move first.
+void roundTogether(std::vector<SoundChoice>& sounds) {
+    constexpr int steps = 32;
+    double bestCost = HUGE_VAL;
+    int best = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const int step = (k % 2 == 0 ? 1 : -1) * ((k + 1) / 2);  // 0, -1, 1, -2, 2 ...
+        const double move = static_cast<double>(step) / steps;
+        double cost = 0;
+        for (const SoundChoice& sound : sounds) {
+            if (sound.role != Role::Tone) continue;
+            const double moved = sound.pitch.semitones - move;
+            const double rounding = moved - std::round(moved);
+            cost += static_cast<double>(sound.notes) * rounding * rounding;
+        }
+        if (cost < bestCost - 1e-9) bestCost = cost, best = step;
+    }
+    for (SoundChoice& sound : sounds)
+        sound.semitones = static_cast<int>(std::lround(sound.pitch.semitones - static_cast<double>(best) / steps));
+}
+
 }  // namespace
 
 SoundTable chooseSounds(const std::vector<ModuleInstrument>& instruments, const TrackerWalk& walk, PatternCells& cells,
@@ -93,6 +118,7 @@ SoundTable chooseSounds(const std::vector<ModuleInstrument>& instruments, const 
         table.index[key] = sounds.size();
         sounds.push_back(choiceOf(key, notes, instruments, options));
     }
+    roundTogether(sounds);
     return table;
 }
 

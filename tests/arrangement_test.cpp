@@ -102,10 +102,11 @@ TEST(Arrangement, RolesAndDrumsComeFromTheSamples) {
         XmSample sample;
         Role role;
         int drum;
+        int note = 0;  // a tone's C-4 as arranged: the pitch it sounds at
     };
     const Case cases[] = {
-        {"a looped square", squareLoop(), Role::Tone, -1},
-        {"a long unlooped sine", sine(440, 1.0, false), Role::Tone, -1},
+        {"a looped square", squareLoop(), Role::Tone, -1, 49},
+        {"a long unlooped sine", sine(440, 1.0, false), Role::Tone, -1, 46},  // an A, at A-3 nearest C-4
         {"a short low thump", sine(60, 0.2, true), Role::Drum, 0},
         {"short noise", noise(0.15, 0), Role::Drum, 1},
         {"a click of bright noise", noise(0.05, 24), Role::Drum, 2},
@@ -122,7 +123,7 @@ TEST(Arrangement, RolesAndDrumsComeFromTheSamples) {
         EXPECT_EQ(sound.role, c.role);
         const XmModule& m = out.arrangement.module;
         if (c.role == Role::Tone) {
-            EXPECT_EQ(cellAt(m, 0, 0, 0).note, 49);
+            EXPECT_EQ(cellAt(m, 0, 0, 0).note, c.note);
             EXPECT_EQ(cellAt(m, 0, 0, 0).instrument, 1);
         } else if (c.role == Role::Drum) {
             EXPECT_EQ(sound.drum, c.drum);
@@ -534,6 +535,67 @@ TEST(Arrangement, NotesTakeTheTrackersPitch) {
         EXPECT_STREQ(names[(note - 1) % 12], expected[c]) << "channel " << c + 1;
     }
     EXPECT_EQ(cellAt(out.arrangement.module, 0, 0, 5).note, cellAt(out.arrangement.module, 0, 0, 7).note);
+}
+
+// A recorded sample sounds at its own fundamental, whatever its relative
+// note names: notes take that pitch where it is clear, so that two
+// instruments a tracker plays in unison stay in unison, and tones on
+// either side of a half semitone round the same way.
+TEST(Arrangement, NotesTakeThePitchTheirSamplesSound) {
+    // Sounding hz at C-4 (at the rate its relative note gives), looped
+    // over all but its first tenth of a second (far longer than a cycle).
+    const auto longLoop = [](double hz, int relativeNote, int fineTune) {
+        XmSample s;
+        const double rate = 8363.0 * std::pow(2.0, (relativeNote + fineTune / 128.0) / 12.0);
+        const int frames = static_cast<int>(rate);
+        for (int i = 0; i < frames; ++i)
+            s.data.push_back(static_cast<std::int8_t>(std::lround(60 * std::sin(2 * M_PI * hz * i / rate) +
+                                                                  30 * std::sin(4 * M_PI * hz * i / rate))));
+        s.loopStart = static_cast<std::uint32_t>(frames / 10);
+        s.loopLength = static_cast<std::uint32_t>(frames) - s.loopStart;
+        s.relativeNote = static_cast<std::int8_t>(relativeNote);
+        s.fineTune = static_cast<std::int8_t>(fineTune);
+        return instrumentOf(s);
+    };
+    XmSample looped = noise(1.0, 5);  // no clear pitch: its relative note's
+    looped.loopLength = static_cast<std::uint32_t>(looped.data.size());
+    const double c = 261.6256, dSharp = c * std::pow(2.0, 3.0 / 12);
+    struct Case {
+        const char* what;
+        std::vector<XmInstrument> instruments;  // each played at C-4 in its own channel
+        std::vector<const char*> names;         // the pitch each plays; nullptr for either side of a half semitone
+    };
+    const Case cases[] = {
+        {"a loop 3 semitones above its note, in unison with a relative note of +3",
+         {longLoop(dSharp, 0, 0), longLoop(dSharp, 3, 0)}, {"D#", "D#"}},
+        {"relative note +22, a loop sounding C", {longLoop(c, 22, 0), longLoop(c, 0, 0)}, {"C-", "C-"}},
+        {"a loop sounding D# 3 below its relative note, fine-tuned", {longLoop(dSharp, 6, -30)}, {"D#"}},
+        {"looped noise at relative note +5", {instrumentOf(looped)}, {"F-"}},
+        {"two sounds a sixth of a semitone apart, either side of a half semitone",
+         {longLoop(c * std::pow(2.0, 2.42 / 12), 2, 0), longLoop(c * std::pow(2.0, 2.58 / 12), 2, 0)}, {nullptr, nullptr}},
+    };
+    const char* const names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Note> notes;
+        for (std::size_t i = 0; i < k.instruments.size(); ++i)
+            notes.push_back({0, static_cast<int>(i), {noteNumber("C-4"), static_cast<std::uint8_t>(i + 1)}});
+        const Arranged out = arrange(moduleOf(8, 2, notes, k.instruments), {});
+        ASSERT_EQ(out.error, "");
+        std::vector<int> played;
+        for (std::size_t i = 0; i < k.instruments.size(); ++i) {
+            const int note = cellAt(out.arrangement.module, 0, 0, static_cast<int>(i)).note;
+            ASSERT_TRUE(note >= 1 && note <= 96) << i;
+            if (k.names[i] != nullptr) {
+                EXPECT_STREQ(names[(note - 1) % 12], k.names[i]) << "channel " << i + 1;
+            }
+            played.push_back((note - 1) % 12);
+        }
+        // Instruments the tracker plays in unison (or octaves) stay so.
+        if (k.names.size() == 2 && (k.names[0] == nullptr || std::string(k.names[0]) == k.names[1])) {
+            EXPECT_EQ(played[0], played[1]);
+        }
+    }
 }
 
 // A tone held into the next order position is struck again there, where

@@ -109,4 +109,79 @@ TEST(SampleCharacter, SilenceHasNoPeriod) {
     EXPECT_EQ(late.periodic, 0.0);
 }
 
+// A sample's pitch as a tracker plays it: a short loop's by its cycles; a
+// clear fundamental (a long loop, an unlooped tone, a ping-pong loop), as
+// the sound's period gives it, in the octave nearest the relative note;
+// the relative note and fine-tune where the sound has no clear period or
+// lies within a quarter semitone of them.
+TEST(SampleCharacter, PitchIsTheSoundsOwnWhereItIsClear) {
+    // A wave of the given period in frames: a sine, a square, or a saw
+    // with a strong second harmonic.
+    enum Wave { Sine, Square, BrightSaw };
+    const auto wave = [](Wave kind, double period, std::size_t frames) {
+        std::vector<float> sound;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double phase = static_cast<double>(i) / period;
+            const double at = phase - std::floor(phase);
+            const double value = kind == Sine     ? std::sin(2 * M_PI * phase)
+                                 : kind == Square ? (at < 0.5 ? 0.6 : -0.6)
+                                                  : 0.4 * (2 * at - 1) + 0.5 * std::sin(4 * M_PI * phase);
+            sound.push_back(static_cast<float>(value));
+        }
+        return sound;
+    };
+    const auto murmured = [](std::vector<float> sound) {
+        const std::vector<float> murmur = noise(sound.size());
+        for (std::size_t i = 0; i < sound.size(); ++i) sound[i] += 0.3f * murmur[i];
+        return sound;
+    };
+    const auto looped = [](ModuleSample sample, std::uint32_t start, std::uint32_t frames, bool pingPong) {
+        sample.looped = true;
+        sample.pingPong = pingPong;
+        sample.loopStart = start;
+        sample.loopFrames = frames;
+        return sample;
+    };
+    // The semitones above its note's name of a period at the sample's rate,
+    // in the octave nearest the relative note.
+    const auto semitonesOf = [](double period, int relativeNote, int fineTune) {
+        const double named = relativeNote + fineTune / 128.0;
+        const double sounded = 12 * std::log2(8363.0 * std::pow(2.0, named / 12) / period / 261.6256);
+        return sounded - 12 * std::round((sounded - named) / 12);
+    };
+    struct Case {
+        const char* what;
+        ModuleSample sample;
+        PitchSource source;
+        double semitones;
+    };
+    const double third = 32.0 / std::pow(2.0, 3.0 / 12);  // a C period of 32 frames, 3 semitones up
+    const Case cases[] = {
+        {"a long loop 3 semitones up", looped(sampleOf(wave(Sine, third, 9000)), 1000, 8000, false), PitchSource::Sound,
+         semitonesOf(third, 0, 0)},
+        {"relative note +22, a long loop at C", looped(sampleOf(wave(Square, 114.0, 20000), 22), 0, 20000, false),
+         PitchSource::Sound, semitonesOf(114.0, 22, 0)},
+        {"an unlooped saw, fine-tuned", sampleOf(wave(BrightSaw, 45.5, 6000), -5, 40), PitchSource::Sound,
+         semitonesOf(45.5, -5, 40)},
+        {"a ping-pong loop", looped(sampleOf(wave(Sine, 27.3, 3000), 12), 100, 2900, true), PitchSource::Sound,
+         semitonesOf(27.3, 12, 0)},
+        {"a square in murmur", sampleOf(murmured(wave(Square, 33.7, 8000))), PitchSource::Sound, semitonesOf(33.7, 0, 0)},
+        {"a low tone at a high rate", sampleOf(wave(Square, 700.0, 30000), 36), PitchSource::Sound,
+         semitonesOf(700.0, 36, 0)},
+        {"a short loop of four cycles", looped(sampleOf(wave(Sine, 50.0, 200)), 0, 200, false), PitchSource::Loop,
+         semitonesOf(50.0, 0, 0)},
+        {"a sine a tenth of a semitone off", sampleOf(wave(Sine, 32.0 / std::pow(2.0, 0.1 / 12), 8000), 0, 0),
+         PitchSource::Named, 0.0},
+        {"looped noise", looped(sampleOf(noise(8000), 5, -20), 0, 8000, false), PitchSource::Named, 5 - 20 / 128.0},
+        {"silence", sampleOf(std::vector<float>(4000, 0.0f), 3), PitchSource::Named, 3.0},
+        {"three frames", sampleOf({0.5f, -0.25f, 0.125f}, 1), PitchSource::Named, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SamplePitch pitch = pitchOffsetOf(c.sample);
+        EXPECT_EQ(pitch.source, c.source);
+        EXPECT_NEAR(pitch.semitones, c.semitones, 0.03);
+    }
+}
+
 }  // namespace
