@@ -5,6 +5,7 @@
 // arranged module's length as openmpt123 plays it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -148,6 +149,50 @@ TEST_F(Korvelarrange, TheKeyAndTheOnsetsAgainstATrackersRender) {
     EXPECT_NE(found[6].str(), "0") << measured.out;
     EXPECT_EQ(found[5].str(), found[6].str()) << measured.out;
     EXPECT_GE(std::stod(found[7].str()), 0.8) << measured.out;
+}
+
+// Over the real modules, the arranged song keeps the music as
+// bench/music_measure.py hears it against openmpt123: at most 5% of the
+// melodic intervals changed and at least 85% of the tracker's strikes
+// heard in each module, and a median recall of 0.8 of the tracker's onsets.
+TEST_F(Korvelarrange, RealModulesKeepTheirLinesAndStrikes) {
+    const fs::path corpus = KORVEL_XM_CORPUS;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
+    REQUIRE_TOOL(openmpt123, "openmpt123");
+    const std::string python3 = "/usr/bin/python3";
+    if (!fs::exists(python3) || runProcess(python3, {"-c", "import numpy"}).status != 0) {
+        if (toolsRequired()) FAIL() << "Debian's python3-numpy is not installed (./quickstart test installs it)";
+        GTEST_SKIP() << "Debian's python3-numpy is not installed";
+    }
+    fs::create_directories(dir.file("bin"));
+    fs::create_symlink(KORVELARRANGE_PATH, dir.file("bin/korvelarrange"));
+    fs::create_symlink(KORVELPLAY_PATH, dir.file("bin/korvelplay"));
+    fs::create_symlink(XM2KORVEL_A_PATH, dir.file("bin/xm2korvel-a"));
+    const std::regex figures(
+        R"(intervals changed ([\d,]+)/([\d,]+), strikes heard ([\d,]+)/([\d,]+) .* recall ([\d.]+) )");
+    const auto count = [](std::string figure) {
+        figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
+        return std::stod(figure);
+    };
+    std::vector<double> recalls;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".xm" || name == "lucifer_cut_in_patterns.xm" || name == "theday_header_only.xm")
+            continue;  // not .xm, or refused as truncated
+        SCOPED_TRACE(name);
+        const ProcessResult measured = runProcess(
+            "/usr/bin/env", {"KORVEL_BIN=" + dir.file("bin"), python3, KORVEL_MUSIC_MEASURE, entry.path().string(), "a"},
+            dir.path.string());
+        ASSERT_EQ(measured.status, 0) << measured.err;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(measured.out, found, figures)) << measured.out;
+        EXPECT_LE(20 * count(found[1].str()), count(found[2].str())) << measured.out;
+        EXPECT_GE(count(found[3].str()), 0.85 * count(found[4].str())) << measured.out;
+        recalls.push_back(std::stod(found[5].str()));
+    }
+    ASSERT_FALSE(recalls.empty());
+    std::sort(recalls.begin(), recalls.end());
+    EXPECT_GE(recalls[recalls.size() / 2], 0.8);
 }
 
 // Each refusal is one line, and the file that was at the output's name
