@@ -17,8 +17,7 @@
 #   LEV     the ring: 256 signed changes of S, one a cell
 #   REC     eight channel records of 16 bytes, linked in a ring:
 #           +0 E' low cells, +1 D' high cells, +2 C' #10, +3 B' lead,
-#           +4 L' next rise, +5 H' LEV, +6 the next record, +8 the value,
-#           +9 the periods the gap may have to take back
+#           +4 L' next rise, +5 H' LEV, +6 the next record, +8 the value
 #   LEADS, UNDOS  each value's lead and its periods to take back
 #   PADS    the wait's pads' addresses
 # The gap code and the drums' steps follow at CODE; the song's rows at the
@@ -36,6 +35,7 @@ PADS = 0x96
 CODE = 0x9660
 CENTRE = 59
 LEAD_MOST = 80
+LEAD_LEAST = 72
 WORK_MOST = 190  # cells a row's work may take: with a drum's 64, a gap of at most 254
 
 cm.LEV = LEV
@@ -245,8 +245,8 @@ def gap_pieces():
     # address (a jump; a call's with the address to return to).
     p.append(("row", [
         "pop hl", "ld a,l", "ld iyh,a", "add a,e", "ld iyl,a", "ld a,h", "ld (gm),a",
-        "ld h,LEV", "ld l,e", "dec l", "dec l", "ld a,(hl)", "sub 9", "ld (hl),a",
-        "pop ix", "pop hl", "ld a,l", "ld (gflags),a", "ld a,h", "ld (gch),a", "bit 7,l", "jp z,gp_nolinks"]))
+        "ld h,LEV", "ld l,e", "dec l", "dec l", "ld (hl),0",
+        "pop ix", "pop hl", "ld (gflags),hl", "bit 7,l", "jp z,gp_nolinks"]))
     # The sounding channels' records linked in a ring in channel order (all
     # eight, silent, when none sounds), and the first the loop goes on with.
     links = ["pop bc", "ld hl,glink"]
@@ -266,23 +266,22 @@ def gap_pieces():
     # them, a round on).
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,e", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
                           "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
-    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gph),a", "dec sp", "pop af",
-                         "ld (gv),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
+    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "dec sp", "ld a,(ix+8)", "or a",
+                         "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "sub iyl", "ld c,a", "ld a,iyh", "add a,c", "sbc a,a", "cpl",
         "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
-        "ld c,iyl", "ld b,(ix+9)", "ld h,LEV"]))
+        "ld c,iyl", "ld h,UNDOS", "ld l,e", "ld b,(hl)", "ld h,LEV"]))
     p.append(("undo period", [
         "un_it:", "ld a,c", "add a,d", "ld l,a", "inc (hl)", "ld a,d", "sub (ix+1)", "ld l,a", "sbc a,a", "cpl",
         "and l", "add a,c", "ld l,a", "dec (hl)", "ld a,d", "sub e", "ld l,a", "sbc a,a", "cpl", "and l",
         "ld d,a", "dec b", "jp nz,un_it"]))
     p.append(("undo end", ["jp un_done"]))
     p.append(("no undo", ["un_none:"]))
-    p.append(("new", ["un_done:", "ld a,(gv)", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
+    p.append(("new", ["un_done:", "pop bc", "ld a,b", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
     p.append(("note", [
         "ld e,a", "srl a", "ld (ix+0),a", "ld d,a", "ld a,e", "sub d", "ld (ix+1),a", "ld d,a",
-        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "inc h", "ld a,(hl)", "ld (ix+9),a",
-        "ld a,(gph)", "ld c,a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
     p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
@@ -315,9 +314,9 @@ def gap_pieces():
     p.append(("return test", ["bit 4,a", "jp nz,gp_ret"]))
     p.append(("jump", ["pop hl", "ld sp,hl"]))
     p.append(("resume", [
-        "gp_seq:", "ld (sptr),sp", "ld a,c", "add a,BASE", "ld b,a", "ld hl,(gsp)", "ld de,-6", "add hl,de",
-        "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld e,iyl", "ld h,b",
-        "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
+        "gp_seq:", "ld (sptr),sp", "ld a,(gsp)", "sub 6", "ld l,a", "ld h,REC", "ld sp,hl", "exx", "pop de",
+        "pop bc", "pop hl", "exx", "ld a,c", "add a,BASE", "ld h,a", "ld e,iyl", "ld l,#40", "ld c,#10", "ld d,0",
+        "jp (hl)"]))
     p.append(("call", ["gp_call:", "pop hl", "pop de", "ld (gret),de", "ld sp,hl", "jp gp_seq"]))
     p.append(("return", ["gp_ret:", "ld sp,(gret)", "jp gp_seq"]))
     return p
@@ -345,11 +344,12 @@ PIECE_NOTES = {
     "links": "in: the mask's word at SP; out: the records' next addresses, gsp the first record's + 6",
     "consume": "in: E = Q; out: A = S with the cells Q+1 to X-1 read and cleared (jumps into the chain at IX)",
     "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IX = REC",
-    "change": "in: SP a channel's 3 bytes; out: IX its record, gv the value, gph the phase",
+    "change": "in: SP a channel's 3 bytes; out: IX its record, SP its phase and value (popped into C and B by "
+              "\"new\"), A the old value",
     "undo": "in: A the old value; out: D = t (the distance of the last written period's fall), E = v, C = X, "
-            "B its count of periods, H = LEV",
+            "B its count of periods (the table's), H = LEV",
     "undo period": "one written period taken back, or none once t is 0",
-    "note": "out: the record's low and high cells, lead and count of periods; D = high cells, C = the phase",
+    "note": "in: A the value, C the phase; out: the record's low and high cells and lead; D = high cells",
     "ahead": "out: A = the next rise's distance from X, B = the gap's lead, C = X; 4 T less where the "
              "record's lead is the gap's",
     "ahead period": "a period written while its rise is within the lead; its carry ends it, 14 T sooner",
@@ -431,7 +431,21 @@ def lead_of(v):
     # 255's 4 relies on the writing cell's cleared bit (WRITE).
     if v == 255:
         return 4
-    return max(0, min(LEAD_MOST, 258 - v))
+    if v == 0:
+        return 0
+    lead = max(0, min(LEAD_MOST, 258 - v))
+    # Past LEAD_MOST, where a lead a little shorter leaves the gap one period
+    # fewer to take back, it is taken: 144's 75 in place of 80 leaves one,
+    # not two (138 to 153). It keeps bit LEAD_CLEARED clear and stays at
+    # LEAD_LEAST or more, so that the rows it is short for stay rare
+    # (cell_player_tape's within_capacity). Lower values keep their 80: eight
+    # of 20 (the ring's capacity) fall behind with 73.
+    if v <= LEAD_MOST:
+        return lead
+    short = (undo_of_lead(v, lead) - 1) * v - (v - v // 2) + 3
+    while short >= LEAD_LEAST and short >> LEAD_CLEARED & 1:
+        short -= 1
+    return short if LEAD_LEAST <= short < lead else lead
 
 
 # The gap writes ahead from its last cell X, and the even cell there tests
@@ -445,12 +459,14 @@ def gap_lead_of(v):
     return min(lead_of(v), GAP_LEAD_TOP - v)
 
 
+def undo_of_lead(v, lead):
+    # The most periods of v that can lie written ahead of a gap's end, with
+    # that lead: their falls lie within lead + h - 3 cells of it.
+    return max(1, -(-(lead + v - v // 2 - 3) // v))
+
+
 def undo_of(v):
-    # The most periods of v that can lie written ahead of a gap's end.
-    if v == 0:
-        return 1
-    lead, h = lead_of(v), v - v // 2
-    return max(1, -(-(lead + h - 3) // v))
+    return 1 if v == 0 else undo_of_lead(v, lead_of(v))
 
 
 def out_writes(lines):
@@ -647,10 +663,8 @@ sptr:	dw 0
 gm:	db 0
 glink:	db 0
 gflags:	db 0
-gv:	db 0
-gph:	db 0
+gch:	db 0		; after gflags: the row's word of the two is stored at once
 gs:	db 0
-gch:	db 0
 gret:	dw 0
 rows:
 """)
