@@ -265,7 +265,7 @@ def gap_pieces():
     # The next row's marker, once the gap's cells are read (it may fall among
     # them, a round on).
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,e", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
-                          "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
+                          "ld a,(hl)", "add a,9", "ld (hl),a", "ld ixh,REC", "ld a,(gch)", "or a", "jp z,gp_x"]))
     p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "dec sp", "ld a,(ix+8)", "or a",
                          "jp z,un_none"]))
     p.append(("undo", [
@@ -281,13 +281,13 @@ def gap_pieces():
     p.append(("new", ["un_done:", "pop bc", "ld a,b", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
     p.append(("note", [
         "ld e,a", "srl a", "ld (ix+0),a", "ld d,a", "ld a,e", "sub d", "ld (ix+1),a", "ld d,a",
-        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
-    p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
+        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "ld b,a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+    p.append(("high", ["ld h,LEV", "ld a,iyl", "ld l,a", "inc (hl)", "add a,d", "sub c", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
     # The gap's lead, gap_lead_of: the record's, or GAP_LEAD_TOP - v if less.
     # A distance that passes 255 ends the writing (its carry).
-    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "ld a,%d" % (GAP_LEAD_TOP - 256), "sub e", "cp b", "jp nc,nw_lead",
+    p.append(("ahead", ["nw_next:", "ld a,%d" % (GAP_LEAD_TOP - 256), "sub e", "cp b", "jp nc,nw_lead",
                         "ld b,a", "nw_lead:", "ld a,e", "sub c", "ld c,iyl"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nc,nw_pre"]))
@@ -339,18 +339,20 @@ NEXT_FLAGS = {"next": 0, "jump": 64, "call": 64 + 32, "return": 64 + 16}
 PIECE_NOTES = {
     "entry": "in: the stub's jump at the start of cell Q (E = Q, H = BASE + S, the current record's next rise in "
              "HL', SP its record + 6); out: gs = S, SP the row",
-    "row": "out: IYH = G, IYL = X (Q + G), gm the next marker's place, the old marker taken from Q - 2, IX the chain's "
-           "entry, gflags, gch",
+    "row": "out: IYH = G, IYL = X (Q + G), gm the next marker's place, the old marker cleared at Q - 2 (its "
+           "entry holds it alone), IX the chain's entry, gflags and gch",
     "links": "in: the mask's word at SP; out: the records' next addresses, gsp the first record's + 6",
     "consume": "in: E = Q; out: A = S with the cells Q+1 to X-1 read and cleared (jumps into the chain at IX)",
-    "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IX = REC",
+    "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IXH = REC",
     "change": "in: SP a channel's 3 bytes; out: IX its record, SP its phase and value (popped into C and B by "
               "\"new\"), A the old value",
     "undo": "in: A the old value; out: D = t (the distance of the last written period's fall), E = v, C = X, "
             "B its count of periods (the table's), H = LEV",
     "undo period": "one written period taken back, or none once t is 0",
-    "note": "in: A the value, C the phase; out: the record's low and high cells and lead; D = high cells",
-    "ahead": "out: A = the next rise's distance from X, B = the gap's lead, C = X; 4 T less where the "
+    "note": "in: A the value, C the phase; out: the record's low and high cells and lead; D = high cells, "
+            "B the lead",
+    "ahead": "in: B the record's lead; out: A = the next rise's distance from X, B = the gap's lead, C = X; "
+             "4 T less where the "
              "record's lead is the gap's",
     "ahead period": "a period written while its rise is within the lead; its carry ends it, 14 T sooner",
     "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
