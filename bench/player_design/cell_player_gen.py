@@ -238,7 +238,8 @@ def gap_pieces():
     # mod 256); the consuming chain's entry; its flags (bit 7: the sounding
     # channels follow, a bit each, in a word; bits 6 to 4: how the row goes
     # on, NEXT_FLAGS) and the count of channels it sets; 3 bytes for each:
-    # record, phase and value (the value popped into A with the phase); then,
+    # record, phase and value (the record read first, the phase and value
+    # popped into C and B once the old value's periods are taken back); then,
     # read where they are used, the wait's count of 14 T and the drum's
     # pairs of cells, the wait's pad, the drum's steps when it has a drum,
     # the rounds the next row's control pair counts, and the next row's
@@ -281,7 +282,8 @@ def gap_pieces():
     p.append(("new", ["un_done:", "pop bc", "ld a,b", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
     p.append(("note", [
         "ld e,a", "srl a", "ld (ix+0),a", "ld d,a", "ld a,e", "sub d", "ld (ix+1),a", "ld d,a",
-        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "ld b,a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
+        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "ld b,a", "ld a,d", "sub c", "jp c,nw_low",
+        "jp z,nw_low"]))
     p.append(("high", ["ld h,LEV", "ld a,iyl", "ld l,a", "inc (hl)", "add a,d", "sub c", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
@@ -352,8 +354,7 @@ PIECE_NOTES = {
     "note": "in: A the value, C the phase; out: the record's low and high cells and lead; D = high cells, "
             "B the lead",
     "ahead": "in: B the record's lead; out: A = the next rise's distance from X, B = the gap's lead, C = X; "
-             "4 T less where the "
-             "record's lead is the gap's",
+             "4 T less where the record's lead is the gap's",
     "ahead period": "a period written while its rise is within the lead; its carry ends it, 14 T sooner",
     "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
            "drum's pairs",
