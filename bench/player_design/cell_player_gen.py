@@ -17,8 +17,7 @@
 #   LEV     the ring: 256 signed changes of S, one a cell
 #   REC     eight channel records of 16 bytes, linked in a ring:
 #           +0 E' low cells, +1 D' high cells, +2 C' #10, +3 B' lead,
-#           +4 L' next rise, +5 H' LEV, +6 the next record, +8 the value,
-#           +9 the periods the gap may have to take back
+#           +4 L' next rise, +5 H' LEV, +6 the next record, +8 the value
 #   LEADS, UNDOS  each value's lead and its periods to take back
 #   PADS    the wait's pads' addresses
 # The gap code and the drums' steps follow at CODE; the song's rows at the
@@ -36,6 +35,7 @@ PADS = 0x96
 CODE = 0x9660
 CENTRE = 59
 LEAD_MOST = 80
+LEAD_LEAST = 72
 WORK_MOST = 190  # cells a row's work may take: with a drum's 64, a gap of at most 254
 
 cm.LEV = LEV
@@ -238,15 +238,16 @@ def gap_pieces():
     # mod 256); the consuming chain's entry; its flags (bit 7: the sounding
     # channels follow, a bit each, in a word; bits 6 to 4: how the row goes
     # on, NEXT_FLAGS) and the count of channels it sets; 3 bytes for each:
-    # record, phase and value (the value popped into A with the phase); then,
+    # record, phase and value (the record read first, the phase and value
+    # popped into C and B once the old value's periods are taken back); then,
     # read where they are used, the wait's count of 14 T and the drum's
     # pairs of cells, the wait's pad, the drum's steps when it has a drum,
     # the rounds the next row's control pair counts, and the next row's
     # address (a jump; a call's with the address to return to).
     p.append(("row", [
         "pop hl", "ld a,l", "ld iyh,a", "add a,e", "ld iyl,a", "ld a,h", "ld (gm),a",
-        "ld h,LEV", "ld l,e", "dec l", "dec l", "ld a,(hl)", "sub 9", "ld (hl),a",
-        "pop ix", "pop hl", "ld a,l", "ld (gflags),a", "ld a,h", "ld (gch),a", "bit 7,l", "jp z,gp_nolinks"]))
+        "ld h,LEV", "ld l,e", "dec l", "dec l", "ld (hl),0",
+        "pop ix", "pop hl", "ld (gflags),hl", "bit 7,l", "jp z,gp_nolinks"]))
     # The sounding channels' records linked in a ring in channel order (all
     # eight, silent, when none sounds), and the first the loop goes on with.
     links = ["pop bc", "ld hl,glink"]
@@ -265,30 +266,30 @@ def gap_pieces():
     # The next row's marker, once the gap's cells are read (it may fall among
     # them, a round on).
     p.append(("changes", ["chain_end:", "ld (gs),a", "ld a,e", "ld hl,gm", "add a,(hl)", "ld l,a", "ld h,LEV",
-                          "ld a,(hl)", "add a,9", "ld (hl),a", "ld ix,REC*256", "ld a,(gch)", "or a", "jp z,gp_x"]))
-    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "ld a,h", "ld (gph),a", "dec sp", "pop af",
-                         "ld (gv),a", "ld a,(ix+8)", "or a", "jp z,un_none"]))
+                          "ld a,(hl)", "add a,9", "ld (hl),a", "ld ixh,REC", "ld a,(gch)", "or a", "jp z,gp_x"]))
+    p.append(("change", ["ch_loop:", "pop hl", "ld a,l", "ld ixl,a", "dec sp", "ld a,(ix+8)", "or a",
+                         "jp z,un_none"]))
     p.append(("undo", [
         "ld e,a", "ld a,(ix+4)", "sub iyl", "ld c,a", "ld a,iyh", "add a,c", "sbc a,a", "cpl",
         "ld d,a", "ld a,c", "sub (ix+0)", "ld c,a", "sbc a,a", "cpl", "and d", "and c", "ld d,a",
-        "ld c,iyl", "ld b,(ix+9)", "ld h,LEV"]))
+        "ld c,iyl", "ld h,UNDOS", "ld l,e", "ld b,(hl)", "ld h,LEV"]))
     p.append(("undo period", [
         "un_it:", "ld a,c", "add a,d", "ld l,a", "inc (hl)", "ld a,d", "sub (ix+1)", "ld l,a", "sbc a,a", "cpl",
         "and l", "add a,c", "ld l,a", "dec (hl)", "ld a,d", "sub e", "ld l,a", "sbc a,a", "cpl", "and l",
         "ld d,a", "dec b", "jp nz,un_it"]))
     p.append(("undo end", ["jp un_done"]))
     p.append(("no undo", ["un_none:"]))
-    p.append(("new", ["un_done:", "ld a,(gv)", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
+    p.append(("new", ["un_done:", "pop bc", "ld a,b", "ld (ix+8),a", "or a", "jp z,nw_zero"]))
     p.append(("note", [
         "ld e,a", "srl a", "ld (ix+0),a", "ld d,a", "ld a,e", "sub d", "ld (ix+1),a", "ld d,a",
-        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "inc h", "ld a,(hl)", "ld (ix+9),a",
-        "ld a,(gph)", "ld c,a", "ld a,d", "sub c", "jp c,nw_low", "jp z,nw_low"]))
-    p.append(("high", ["ld b,a", "ld a,iyl", "ld l,a", "ld h,LEV", "inc (hl)", "add a,b", "ld l,a", "dec (hl)",
+        "ld h,LEADS", "ld l,e", "ld a,(hl)", "ld (ix+3),a", "ld b,a", "ld a,d", "sub c", "jp c,nw_low",
+        "jp z,nw_low"]))
+    p.append(("high", ["ld h,LEV", "ld a,iyl", "ld l,a", "inc (hl)", "add a,d", "sub c", "ld l,a", "dec (hl)",
                        "jp nw_next"]))
     p.append(("low", ["nw_low:", "ld h,LEV"]))
     # The gap's lead, gap_lead_of: the record's, or GAP_LEAD_TOP - v if less.
     # A distance that passes 255 ends the writing (its carry).
-    p.append(("ahead", ["nw_next:", "ld b,(ix+3)", "ld a,%d" % (GAP_LEAD_TOP - 256), "sub e", "cp b", "jp nc,nw_lead",
+    p.append(("ahead", ["nw_next:", "ld a,%d" % (GAP_LEAD_TOP - 256), "sub e", "cp b", "jp nc,nw_lead",
                         "ld b,a", "nw_lead:", "ld a,e", "sub c", "ld c,iyl"]))
     p.append(("ahead period", ["nw_pre:", "cp b", "jp nc,nw_pred", "add a,c", "ld l,a", "inc (hl)", "add a,d",
                                "ld l,a", "dec (hl)", "sub d", "sub c", "add a,e", "jp nc,nw_pre"]))
@@ -315,9 +316,9 @@ def gap_pieces():
     p.append(("return test", ["bit 4,a", "jp nz,gp_ret"]))
     p.append(("jump", ["pop hl", "ld sp,hl"]))
     p.append(("resume", [
-        "gp_seq:", "ld (sptr),sp", "ld a,c", "add a,BASE", "ld b,a", "ld hl,(gsp)", "ld de,-6", "add hl,de",
-        "ld sp,hl", "exx", "pop de", "pop bc", "pop hl", "exx", "ld e,iyl", "ld h,b",
-        "ld l,#40", "ld c,#10", "ld d,0", "jp (hl)"]))
+        "gp_seq:", "ld (sptr),sp", "ld a,(gsp)", "sub 6", "ld l,a", "ld h,REC", "ld sp,hl", "exx", "pop de",
+        "pop bc", "pop hl", "exx", "ld a,c", "add a,BASE", "ld h,a", "ld e,iyl", "ld l,#40", "ld c,#10", "ld d,0",
+        "jp (hl)"]))
     p.append(("call", ["gp_call:", "pop hl", "pop de", "ld (gret),de", "ld sp,hl", "jp gp_seq"]))
     p.append(("return", ["gp_ret:", "ld sp,(gret)", "jp gp_seq"]))
     return p
@@ -340,18 +341,20 @@ NEXT_FLAGS = {"next": 0, "jump": 64, "call": 64 + 32, "return": 64 + 16}
 PIECE_NOTES = {
     "entry": "in: the stub's jump at the start of cell Q (E = Q, H = BASE + S, the current record's next rise in "
              "HL', SP its record + 6); out: gs = S, SP the row",
-    "row": "out: IYH = G, IYL = X (Q + G), gm the next marker's place, the old marker taken from Q - 2, IX the chain's "
-           "entry, gflags, gch",
+    "row": "out: IYH = G, IYL = X (Q + G), gm the next marker's place, the old marker cleared at Q - 2 (its "
+           "entry holds it alone), IX the chain's entry, gflags and gch",
     "links": "in: the mask's word at SP; out: the records' next addresses, gsp the first record's + 6",
     "consume": "in: E = Q; out: A = S with the cells Q+1 to X-1 read and cleared (jumps into the chain at IX)",
-    "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IX = REC",
-    "change": "in: SP a channel's 3 bytes; out: IX its record, gv the value, gph the phase",
+    "changes": "in: A = S; out: gs = S, the next marker planted at Q + gm, IXH = REC",
+    "change": "in: SP a channel's 3 bytes; out: IX its record, SP its phase and value (popped into C and B by "
+              "\"new\"), A the old value",
     "undo": "in: A the old value; out: D = t (the distance of the last written period's fall), E = v, C = X, "
-            "B its count of periods, H = LEV",
+            "B its count of periods (the table's), H = LEV",
     "undo period": "one written period taken back, or none once t is 0",
-    "note": "out: the record's low and high cells, lead and count of periods; D = high cells, C = the phase",
-    "ahead": "out: A = the next rise's distance from X, B = the gap's lead, C = X; 4 T less where the "
-             "record's lead is the gap's",
+    "note": "in: A the value, C the phase; out: the record's low and high cells and lead; D = high cells, "
+            "B the lead",
+    "ahead": "in: B the record's lead; out: A = the next rise's distance from X, B = the gap's lead, C = X; "
+             "4 T less where the record's lead is the gap's",
     "ahead period": "a period written while its rise is within the lead; its carry ends it, 14 T sooner",
     "key": "out: C = S at X (its cell read last), a key stops the player, E the wait's count and D the "
            "drum's pairs",
@@ -431,7 +434,21 @@ def lead_of(v):
     # 255's 4 relies on the writing cell's cleared bit (WRITE).
     if v == 255:
         return 4
-    return max(0, min(LEAD_MOST, 258 - v))
+    if v == 0:
+        return 0
+    lead = max(0, min(LEAD_MOST, 258 - v))
+    # Past LEAD_MOST, where a lead a little shorter leaves the gap one period
+    # fewer to take back, it is taken: 144's 75 in place of 80 leaves one,
+    # not two (138 to 153). It keeps bit LEAD_CLEARED clear and stays at
+    # LEAD_LEAST or more, so that the rows it is short for stay rare
+    # (cell_player_tape's within_capacity). Lower values keep their 80: eight
+    # of 20 (the ring's capacity) fall behind with 73.
+    if v <= LEAD_MOST:
+        return lead
+    short = (undo_of_lead(v, lead) - 1) * v - (v - v // 2) + 3
+    while short >= LEAD_LEAST and short >> LEAD_CLEARED & 1:
+        short -= 1
+    return short if LEAD_LEAST <= short < lead else lead
 
 
 # The gap writes ahead from its last cell X, and the even cell there tests
@@ -445,12 +462,14 @@ def gap_lead_of(v):
     return min(lead_of(v), GAP_LEAD_TOP - v)
 
 
+def undo_of_lead(v, lead):
+    # The most periods of v that can lie written ahead of a gap's end, with
+    # that lead: their falls lie within lead + h - 3 cells of it.
+    return max(1, -(-(lead + v - v // 2 - 3) // v))
+
+
 def undo_of(v):
-    # The most periods of v that can lie written ahead of a gap's end.
-    if v == 0:
-        return 1
-    lead, h = lead_of(v), v - v // 2
-    return max(1, -(-(lead + h - 3) // v))
+    return 1 if v == 0 else undo_of_lead(v, lead_of(v))
 
 
 def out_writes(lines):
@@ -647,10 +666,8 @@ sptr:	dw 0
 gm:	db 0
 glink:	db 0
 gflags:	db 0
-gv:	db 0
-gph:	db 0
+gch:	db 0		; after gflags: the row's word of the two is stored at once
 gs:	db 0
-gch:	db 0
 gret:	dw 0
 rows:
 """)
