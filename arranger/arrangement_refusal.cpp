@@ -9,7 +9,7 @@ std::string refusalText(const ArrangeRefusal& refusal) {
     char text[200] = "";
     switch (refusal.kind) {
         case RefusalKind::None: break;
-        case RefusalKind::ModuleCheck: return refusal.statement;
+        case RefusalKind::ModuleCheck: return checkErrorStatement(refusal.check);
         case RefusalKind::ManyChannels: std::snprintf(text, sizeof text, arrangerMessage::manyChannels, v[0], v[1]); break;
         case RefusalKind::NoSuchInstrument:
             std::snprintf(text, sizeof text, arrangerMessage::noSuchInstrument, refusal.option, v[0], v[1]);

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "check_error.h"
+
 enum class RefusalKind { None, ModuleCheck, ManyChannels, NoSuchInstrument, NoSuchChannel, LongOrder, MaxBytesUnmet, EndlessLoops };
 
 struct ArrangeRefusal {
     RefusalKind kind = RefusalKind::None;
     long values[3] = {0, 0, 0};
     const char* option = nullptr;  // NoSuchInstrument's: "--tone" or "--drum"
-    std::string statement;         // ModuleCheck's: the module check's own words
+    CheckError check;              // ModuleCheck's: the check the module fails
     explicit operator bool() const { return kind != RefusalKind::None; }
 };
 

@@ -19,7 +19,7 @@ EngineCheck checkWithEngine(const ModuleImage& image, const EditionProfile& edit
         tallyCells(tally, checked, layout, cellRulesOf(edition, buildNoteValueTable()));
     };
     ConvertedSong converted;
-    check.converted = convertModule(source, "", edition, converted, messages, count);
+    check.converted = !convertModule(source, "", edition, converted, messages, count);
     if (check.converted) {
         check.seconds = static_cast<double>(sectionUnits(converted.song, 0)) / timeUnitsPerSecond;
         check.misreadRows = static_cast<long>(misreadRows(converted.song).size());

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "arrangement_report.h"
-#include "conversion_message.h"
 #include "module_check.h"
 #include "player_image.h"
 
@@ -18,11 +17,9 @@ ArrangingRun arrangeModuleBytes(const ModuleImage& image, ArrangeOptions options
                                 const std::string& outputName) {
     ArrangingRun run;
     const ModuleCheck check = checkModule(image, 1);
-    if (!check.error.empty()) {
-        ConversionMessage message{};
-        message.line = check.error;
+    if (check.error) {
         run.refusal.kind = RefusalKind::ModuleCheck;
-        run.refusal.statement = statementOf(message);
+        run.refusal.check = check.error;
         return run;
     }
     options.room = 65536 - tapeOrigin - static_cast<long>(playerImage(*options.edition).size);

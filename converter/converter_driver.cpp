@@ -48,8 +48,8 @@ int runConverter(int argc, const char* const* argv, const EditionProfile& profil
     ModuleSource source = moduleSourceOf(in);
     const ModuleCheck check = checkModule(source, path);
     std::fclose(in);
-    if (!check.error.empty()) {
-        std::fputs(check.error.c_str(), console);
+    if (check.error) {
+        std::fputs(checkErrorLine(check.error).c_str(), console);
         return failure;
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check_error.h"
 #include "module_reader.h"
 #include "module_source.h"
 
@@ -24,8 +25,7 @@ struct ModuleLayout {
 };
 
 struct ModuleCheck {
-    std::string error;  // the message of the first check that fails ("Error: ...\n"); empty when all pass
-    int errorPattern;   // the pattern the error names, -1 for none
+    CheckError error;  // the first check that fails; none when all pass
     ModuleLayout layout;
 };
 

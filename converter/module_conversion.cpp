@@ -2,28 +2,13 @@
 
 #include "song_source_text.h"
 
-ConversionMessage checkError(const ModuleCheck& check) {
-    ConversionMessage message{};
-    message.kind = MessageKind::Error;
-    message.line = check.error;
-    // "Error: Not XM module\n" states "not XM module".
-    std::string what = statementOf(message);
-    if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z') what[0] = static_cast<char>(what[0] - 'A' + 'a');
-    message.what = what;
-    message.pattern = check.errorPattern;
-    return message;
-}
-
-bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, ConvertedSong& converted,
-                   const MessageSink& messages, const CheckedModule& checked) {
+CheckError convertModule(ModuleSource& source, const char* path, const EditionProfile& profile,
+                         ConvertedSong& converted, const MessageSink& messages, const CheckedModule& checked) {
     const ModuleCheck check = checkModule(source, path);
-    if (!check.error.empty()) {
-        messages(checkError(check));
-        return false;
-    }
+    if (check.error) return check.error;
     if (checked) checked(imageOf(source), check.layout);
     convertCheckedModule(imageOf(source), check.layout, profile, converted, messages);
-    return true;
+    return {};
 }
 
 void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,

@@ -16,11 +16,11 @@ using CheckedModule = std::function<void(const ModuleImage& image, const ModuleL
 
 // Converts the module read from source as that edition's xm2korvel does:
 // the song goes to converted, each message to messages in the order
-// xm2korvel prints them. Gives false when the module fails a check; its one
-// error message has then been given, and checked is not called. path names
-// the module in a read error.
-bool convertModule(ModuleSource& source, const char* path, const EditionProfile& profile, ConvertedSong& converted,
-                   const MessageSink& messages, const CheckedModule& checked = {});
+// xm2korvel prints them. Gives the check the module fails, with nothing
+// converted and checked not called, or none. path names the module in a
+// read error.
+CheckError convertModule(ModuleSource& source, const char* path, const EditionProfile& profile,
+                         ConvertedSong& converted, const MessageSink& messages, const CheckedModule& checked = {});
 
 // The conversion of a module that has passed its checks (checkModule gave
 // its layout): for a caller that does its own work between the checks and
@@ -34,6 +34,3 @@ void convertCheckedModule(const ModuleImage& image, const ModuleLayout& layout, 
 // flag.
 void writeCheckedModule(const ModuleImage& image, const ModuleLayout& layout, const EditionProfile& profile,
                         std::FILE* songSource, const MessageSink& messages);
-
-// The error of a failed check as a message.
-ConversionMessage checkError(const ModuleCheck& check);

@@ -82,7 +82,7 @@ Arranged arrange(const XmModule& module, ArrangeOptions options) {
     Arranged out;
     const Bytes bytes = writeXmModule(module);
     const ModuleCheck check = checkModule(ModuleImage{bytes.data(), bytes.size()}, 1);
-    EXPECT_EQ(check.error, "");
+    EXPECT_EQ(checkErrorLine(check.error), "");
     if (options.edition == nullptr) options.edition = &editionA;
     if (options.room == 0) options.room = 28837;
     out.error = refusalText(arrangeModule({bytes.data(), bytes.size()}, check.layout, options, out.arrangement));
@@ -690,7 +690,7 @@ TEST(Arrangement, TheTrackersTimingCornersAreWrittenAsTheyPlay) {
         EXPECT_NEAR(out.arrangement.trackerSeconds, c.seconds, 1e-9);
         const ModuleImage arranged{out.bytes.data(), out.bytes.size()};
         const ModuleCheck check = checkModule(arranged, 1);
-        ASSERT_EQ(check.error, "");
+        ASSERT_EQ(checkErrorLine(check.error), "");
         const TrackerWalk walk = walkAsTracker(arranged, check.layout);
         EXPECT_NEAR(trackerSeconds(walk), c.seconds, 1e-9);
         const EngineCheck engine = checkWithEngine(arranged, editionA);

@@ -155,7 +155,7 @@ TEST(CellTally, CountsAsThePlainCountOfEachCell) {
     for (std::size_t m = 0; m < modules.size(); ++m) {
         const ModuleImage image{modules[m].data(), modules[m].size()};
         const ModuleCheck check = checkModule(image);
-        if (!check.error.empty()) continue;
+        if (check.error) continue;
         for (const EditionProfile* edition : {&editionA, &editionB}) {
             SCOPED_TRACE("module " + std::to_string(m) + ", edition " + edition->name);
             const CellRules rules = cellRulesOf(*edition, buildNoteValueTable());

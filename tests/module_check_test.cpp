@@ -23,7 +23,7 @@ XmModule validModule() {
     return m;
 }
 
-std::string check(const Bytes& bytes) { return checkModule(ModuleImage{bytes.data(), bytes.size()}).error; }
+std::string check(const Bytes& bytes) { return checkErrorLine(checkModule(ModuleImage{bytes.data(), bytes.size()}).error); }
 
 void putWord(Bytes& bytes, std::size_t at, unsigned value) { putWordLE(&bytes[at], static_cast<std::uint16_t>(value)); }
 
@@ -83,6 +83,42 @@ TEST(ModuleCheck, EachMessageInTurn) {
     }
 }
 
+// Each check's failure as xm2korvel prints it and as korvelplay,
+// korvelarrange and the page quote it after the module's name.
+TEST(ModuleCheck, EachFailureAsPrintedAndAsQuoted) {
+    const std::string longPath = std::string(300, 'd') + "/tune.xm";
+    const struct {
+        CheckError error;
+        std::string line;
+        std::string statement;
+    } cases[] = {
+        {{CheckKind::CantRead, -1, "songs/a tune.xm"}, "Error: Can't read file songs/a tune.xm\n",
+         "Can't read file songs/a tune.xm"},
+        {{CheckKind::CantRead, -1, longPath}, "Error: Can't read file " + longPath + "\n", "Can't read file " + longPath},
+        {{CheckKind::CantRead, -1, "100%s.xm"}, "Error: Can't read file 100%s.xm\n", "Can't read file 100%s.xm"},
+        {{CheckKind::NotXm, -1, ""}, "Error: Not XM module\n", "Not XM module"},
+        {{CheckKind::Truncated, -1, ""}, "Error: Module is truncated\n", "Module is truncated"},
+        {{CheckKind::NoOrder, -1, ""}, "Error: Module should have at least one order position\n",
+         "Module should have at least one order position"},
+        {{CheckKind::FewChannels, -1, ""}, "Error: Module should have at least eight channels\n",
+         "Module should have at least eight channels"},
+        {{CheckKind::LongOrder, -1, ""}, "Error: Module should have at most 256 order positions\n",
+         "Module should have at most 256 order positions"},
+        {{CheckKind::DamagedHeader, -1, ""}, "Error: Module header is damaged\n", "Module header is damaged"},
+        {{CheckKind::TruncatedPattern, 0, ""}, "Error: Pattern 00 is truncated\n", "Pattern 00 is truncated"},
+        {{CheckKind::TruncatedPattern, 0xfe, ""}, "Error: Pattern fe is truncated\n", "Pattern fe is truncated"},
+        {{CheckKind::DamagedPattern, 3, ""}, "Error: Pattern 03 header is damaged\n", "Pattern 03 header is damaged"},
+        {{CheckKind::DamagedPattern, 0x100, ""}, "Error: Pattern 100 header is damaged\n",
+         "Pattern 100 header is damaged"},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(checkErrorLine(c.error), c.line);
+        EXPECT_EQ(checkErrorStatement(c.error), c.statement);
+    }
+}
+
 TEST(ModuleCheck, AcceptsModulesThatEndExactlyWhereTheyShould) {
     EXPECT_EQ(check(writeXmModule(validModule())), "");  // last pattern ends at the end of the file
 
@@ -108,7 +144,7 @@ TEST(ModuleCheck, GivesEveryPatternsPlace) {
     m.patterns[1].rows = 7;
     const Bytes b = writeXmModule(m);
     const ModuleCheck checked = checkModule(ModuleImage{b.data(), b.size()});
-    ASSERT_EQ(checked.error, "");
+    ASSERT_EQ(checkErrorLine(checked.error), "");
     EXPECT_EQ(checked.layout.header.songLength, 2);
     ASSERT_EQ(checked.layout.patterns.size(), 2u);
     for (int p = 0; p < 2; ++p) {
@@ -130,7 +166,7 @@ TEST(ModuleCheck, ReadsTheFileOnlyAsFarAsThePatternsReach) {
     std::FILE* in = fmemopen(file.data(), file.size(), "rb");
     ModuleSource source = moduleSourceOf(in);
     const ModuleCheck checked = checkModule(source, "song.xm");
-    EXPECT_EQ(checked.error, "");
+    EXPECT_EQ(checkErrorLine(checked.error), "");
     EXPECT_EQ(source.bytes, module);
     EXPECT_LE(ftell(in), static_cast<long>(module.size() + 8192));  // at most what the stream buffers
     std::fclose(in);
@@ -138,7 +174,7 @@ TEST(ModuleCheck, ReadsTheFileOnlyAsFarAsThePatternsReach) {
     const Bytes zeros(1 << 20, 0);  // not a module: decided by the first 17 bytes
     in = fmemopen(const_cast<std::uint8_t*>(zeros.data()), zeros.size(), "rb");
     source = moduleSourceOf(in);
-    EXPECT_EQ(checkModule(source, "zero").error, "Error: Not XM module\n");
+    EXPECT_EQ(checkErrorLine(checkModule(source, "zero").error), "Error: Not XM module\n");
     EXPECT_EQ(source.bytes.size(), 17u);
     std::fclose(in);
 }

@@ -58,7 +58,7 @@ TEST(ModuleSong, IsTheSongOfItsSongSource) {
             const ModuleSong fromModule = moduleSong(module, *profile);
             ASSERT_EQ(fromModule.converted, converted.status == 0);
             if (!fromModule.converted) {
-                EXPECT_EQ(fromModule.error.line, converted.messages);
+                EXPECT_EQ(checkErrorLine(fromModule.error), converted.messages);
                 continue;
             }
             const ParsedSong fromText = parseSongSource(converted.output, "song.asm", profile);
@@ -325,7 +325,7 @@ TEST(TrackerTiming, CutsAPassThatPlaysOnPastTheRowLimit) {
         const Bytes bytes = writeXmModule(m);
         const ModuleImage image{bytes.data(), bytes.size()};
         const ModuleCheck check = checkModule(image);
-        ASSERT_EQ(check.error, "");
+        ASSERT_EQ(checkErrorLine(check.error), "");
         const TrackerTiming timing = timeAsTracker(image, check.layout, 6);
         EXPECT_EQ(timing.complete, !looped);
         EXPECT_NEAR(timing.seconds, 65536 * 0.12, 1e-6);

@@ -20,7 +20,7 @@ Decoded decode(const XmModule& module, const EditionProfile& profile) {
     ModuleSource source;
     source.bytes = writeXmModule(module);
     const MessageSink keep = [&decoded](const ConversionMessage& message) { decoded.messages.push_back(message); };
-    decoded.converted = convertModule(source, "song.xm", profile, decoded.song, keep);
+    decoded.converted = !convertModule(source, "song.xm", profile, decoded.song, keep);
     return decoded;
 }
 

@@ -95,7 +95,7 @@ TEST(TrackerWalk, PlaysTheSongAsAModulePlayerDoes) {
         const Bytes bytes = writeXmModule(moduleWith(c.effects, c.header));
         const ModuleImage image{bytes.data(), bytes.size()};
         const ModuleCheck check = checkModule(image);
-        ASSERT_EQ(check.error, "");
+        ASSERT_EQ(checkErrorLine(check.error), "");
         const TrackerWalk walk = walkAsTracker(image, check.layout);
         ASSERT_TRUE(walk.complete);
         std::vector<int> rows;

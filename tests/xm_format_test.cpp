@@ -152,7 +152,7 @@ TEST(XmFormat, ReadersReadTheHandWrittenFields) {
         const Bytes bytes = handWritten(l);
         const ModuleImage image{bytes.data(), bytes.size()};
         const ModuleCheck check = checkModule(image, 1);
-        ASSERT_EQ(check.error, "");
+        ASSERT_EQ(checkErrorLine(check.error), "");
         const ModuleHeader& h = check.layout.header;
         EXPECT_EQ(h.songLength, 2);
         EXPECT_EQ(h.restartPosition, 1);

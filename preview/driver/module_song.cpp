@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "converter_messages.h"
 #include "module_check.h"
 #include "module_conversion.h"
 #include "parallel_job.h"
@@ -17,7 +16,7 @@ namespace {
 // tracker's against.
 void checkUnconverted(ModuleSource& source, const char* path, const EditionProfile& profile, ModuleSong& result) {
     const ModuleCheck check = checkModule(source, path, 1);
-    if (!check.error.empty()) return;
+    if (check.error) return;
     const ModuleImage image = imageOf(source);
     const CellRules rules = cellRulesOf(profile, buildNoteValueTable());
     CellTally tally = emptyTally();
@@ -39,10 +38,6 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
                           std::FILE* songSource) {
     ModuleSong result;
     const MessageSink messages = [&result](const ConversionMessage& message) {
-        if (message.kind == MessageKind::Error) {
-            result.error = message;
-            return;
-        }
         if (result.messages.size() < messagesKept) result.messages.push_back(message);
         ++result.messageCount;
     };
@@ -72,10 +67,11 @@ ModuleSong songFromModule(ModuleSource& source, const char* path, const EditionP
         startJob(walking);
     };
     ConvertedSong converted;
-    result.converted = convertModule(source, path, profile, converted, messages, startChecks);
+    result.error = convertModule(source, path, profile, converted, messages, startChecks);
+    result.converted = !result.error;
     waitForJob(counting);
     waitForJob(walking);
-    if (!result.converted && result.error.line == converterMessage::fewChannels)
+    if (result.error.kind == CheckKind::FewChannels)
         checkUnconverted(source, path, profile, result);
     if (!result.converted) return result;
     result.checked = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check_error.h"
 #include "conversion_message.h"
 #include "module_lint.h"
 #include "module_source.h"
@@ -17,7 +18,7 @@
 struct ModuleSong {
     bool converted = false;
     bool checked = false;  // the module checks ran: always where converted, and on a module of fewer than eight channels
-    ConversionMessage error;                   // the failed check, when not converted
+    CheckError error;                          // the failed check, when not converted
     Song song;
     std::vector<ConversionMessage> messages;   // the first messagesKept warnings
     long messageCount = 0;                     // all of them

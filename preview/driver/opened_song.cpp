@@ -48,7 +48,7 @@ OpenedSong openSong(std::FILE* in, const std::string& name, const EditionProfile
     ModuleSong converted = songFromModule(source, name.c_str(), *asked, songSource);
     if (!converted.converted) {
         OpenedSong checked = refused(1, formattedMessage(korvelplayMessage::moduleRefused, name.c_str(),
-                                                         shownText(statementOf(converted.error), 200).c_str()));
+                                                         shownText(checkErrorStatement(converted.error), 200).c_str()));
         if (converted.checked) checked.report = captured([&](std::FILE* out) { printModuleReport(out, converted); });
         return checked;
     }
