@@ -98,19 +98,17 @@ void printSplitOutcome(std::FILE* out, const char* what, long written, const cha
     std::fprintf(out, "\n");
 }
 
-}  // namespace
-
-void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext& context) {
+// Each instrument's role and the sound it was decided by.
+void printInstruments(std::FILE* out, const Arrangement& a, const ReportContext& context) {
     const Roles roles = rolesOf(*context.edition);
-    std::fprintf(out, "%s arranged for edition %s into %s\n", context.input.c_str(), context.edition->name,
-                 context.output.c_str());
-    std::fprintf(out, "places below: pattern and row in hex, channel from 1, as trackers show them\n");
-
     std::fprintf(out, "\ninstruments, by the samples their notes play:\n");
     for (const SoundChoice& sound : a.sounds) printSound(out, sound, roles);
     if (a.silentNotes.count > 0)
         std::fprintf(out, "  %ld notes of no sound dropped%s\n", a.silentNotes.count, placesOf(a.silentNotes).c_str());
+}
 
+// The channels kept, the notes in them, and how each note ends.
+void printChannels(std::FILE* out, const Arrangement& a, const ReportContext& context) {
     std::fprintf(out, "\nchannels: %s play the tones as channels 1 to %zu", channelList(a.keptChannels).c_str(),
                  a.keptChannels.size());
     std::fprintf(out, "; drums in channel 9, the BPM in channel 10\n");
@@ -136,7 +134,10 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                       "given a rest at the end of the row before, in split rows", a.repeatsHeld, "held on", context.splits);
     if (a.struckAgain > 0)
         std::fprintf(out, "  %ld held tones struck again where a pattern starts, which starts silent\n", a.struckAgain);
+}
 
+// The cuts where the speed changes, and the rows split for ornaments and repeats.
+void printTempo(std::FILE* out, const Arrangement& a, const ReportContext& context) {
     std::fprintf(out, "\ntempo: ");
     if (a.cuts == 0)
         std::fprintf(out, "no speed changes inside a pattern");
@@ -157,7 +158,10 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     printSplitOutcome(out, "arpeggios, retriggers and note delays", a.ornamentsWritten, "written out in split rows",
                       a.ornamentsKept, "kept as their base note", context.splits);
     if (a.walkCut) std::fprintf(out, "  warning: the song was cut after %s rows\n", grouped(1L << 20).c_str());
+}
 
+// Where the tone notes play, and the octave moves that keep their lines.
+void printPitch(std::FILE* out, const Arrangement& a) {
     std::fprintf(out, "\npitch: each tone note at the tracker's pitch (its sample's relative note, fine-tune, loop or sound); ");
     if (a.movedUp.count + a.movedDown.count == 0) std::fprintf(out, "every one plays there\n");
     else std::fprintf(out, "lines moved by octaves to where the player plays them at their pitch\n");
@@ -175,7 +179,10 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
     if (a.misreadAvoided > 0)
         std::fprintf(out, "  %ld of them edition B would write as 1 to 9, which the player reads as the end or a drum\n",
                      a.misreadAvoided);
+}
 
+// The song data's bytes against the room for them.
+void printSongData(std::FILE* out, const Arrangement& a) {
     std::fprintf(out, "\nsong data: %s bytes; ", grouped(a.bytes).c_str());
     if (a.bytes <= a.limit) {
         std::fprintf(out, "%s to spare of %s\n", grouped(a.limit - a.bytes).c_str(), grouped(a.limit).c_str());
@@ -188,7 +195,10 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
         std::fprintf(out, "; --max-bytes %ld drops repeats of patterns where the order list allows\n", a.limit);
     }
     if (a.droppedRepeats > 0) std::fprintf(out, "  %d repeats of patterns dropped from the order list\n", a.droppedRepeats);
+}
 
+// The play time before and after, and the converter's word on the result.
+void printPlayTime(std::FILE* out, const Arrangement& a, const ReportContext& context) {
     std::fprintf(out, "\nplay time: %s as a tracker plays it; the engine's ", duration(a.trackerSeconds).c_str());
     if (context.convertedBefore) std::fprintf(out, "%s before, ", duration(context.before.seconds).c_str());
     else std::fprintf(out, "none before (the converter needs eight channels), ");
@@ -197,4 +207,18 @@ void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext&
                       "nor drums, %ld misread rows\n",
                  context.edition->name, context.after.warnings, context.after.warnings == 1 ? "warning" : "warnings",
                  context.after.ignoredNotes, context.after.misreadRows);
+}
+
+}  // namespace
+
+void printArrangement(std::FILE* out, const Arrangement& a, const ReportContext& context) {
+    std::fprintf(out, "%s arranged for edition %s into %s\n", context.input.c_str(), context.edition->name,
+                 context.output.c_str());
+    std::fprintf(out, "places below: pattern and row in hex, channel from 1, as trackers show them\n");
+    printInstruments(out, a, context);
+    printChannels(out, a, context);
+    printTempo(out, a, context);
+    printPitch(out, a);
+    printSongData(out, a);
+    printPlayTime(out, a, context);
 }
