@@ -114,7 +114,8 @@ void decodeRows(const SongContext& context, const CellRules& rules, const Patter
                     clampedNotes.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(channel)});
             }
         }
-        for (int channel = toneChannels; channel < channelCount && offset < end; ++channel) drum = takeTempoAndDrum(next(), drum);
+        for (int channel = toneChannels; channel < channelCount && offset < end; ++channel)
+            drum = takeTempoAndDrum(next(), drum);
         held.hasDrum = drum != 0;
         held.drum = drum;
         rows[static_cast<std::size_t>(row)] = held;

@@ -57,6 +57,18 @@ char* putHex(char* at, std::uint32_t value, int minimumDigits) {
     return at;
 }
 
+// "#xx," for each byte: a row line is its start and one of these a byte,
+// the last comma made the line end.
+constexpr std::size_t hexFieldLength = 4;
+constexpr std::array<std::array<char, hexFieldLength>, 256> hexFields = [] {
+    std::array<std::array<char, hexFieldLength>, 256> fields{};
+    for (std::size_t b = 0; b < 256; ++b) fields[b] = {'#', hexDigits[b >> 4], hexDigits[b & 0x0F], ','};
+    return fields;
+}();
+static_assert(rowLineStart.size() + hexFieldLength == rowLineWithoutDrum.size() &&
+                  rowLineWithoutDrum.size() + hexFieldLength * toneChannels == rowLineLength,
+              "a row line is its start, the drum field or its place, and a field a channel");
+
 constexpr std::size_t hexLineLength = 16;  // a literal of at most six bytes, eight digits, the line end
 
 void writeHexLine(SongText& text, std::string_view prefix, std::uint32_t value, int minimumDigits) {
@@ -95,18 +107,6 @@ void writeOrderList(SongText& text, const Song& song) {
 }
 
 }  // namespace
-
-// "#xx," for each byte: a row line is its start and one of these a byte,
-// the last comma made the line end.
-constexpr std::size_t hexFieldLength = 4;
-constexpr std::array<std::array<char, hexFieldLength>, 256> hexFields = [] {
-    std::array<std::array<char, hexFieldLength>, 256> fields{};
-    for (std::size_t b = 0; b < 256; ++b) fields[b] = {'#', hexDigits[b >> 4], hexDigits[b & 0x0F], ','};
-    return fields;
-}();
-static_assert(rowLineStart.size() + hexFieldLength == rowLineWithoutDrum.size() &&
-                  rowLineWithoutDrum.size() + hexFieldLength * toneChannels == rowLineLength,
-              "a row line is its start, the drum field or its place, and a field a channel");
 
 char* formatRowLine(char* at, const SongRow& row) {
     if (row.hasDrum) {
