@@ -97,12 +97,12 @@ void decodeRows(const SongContext& context, const CellRules& rules, const Patter
         return select(code != 0, code, drum);
     };
 
-    for (int row = 0; row < location.rowCount; ++row) {
+    // One row's cells, each taken by next: channels not reached keep their
+    // held values.
+    const auto decodeRow = [&](int row, auto next) {
         std::uint8_t drum = 0;
-        // Past the end of the packed data every cell is empty and changes
-        // nothing: the channels not reached keep their held values.
         for (int channel = 0; channel < toneChannels && offset < end; ++channel) {
-            const PatternCell cell = decodeCell(image, offset, end);
+            const PatternCell cell = next();
             drum = takeTempoAndDrum(cell, drum);
             std::uint8_t& value = held.values[static_cast<std::size_t>(channel)];
             if (cell.note == xm::keyOff) {
@@ -111,17 +111,24 @@ void decodeRows(const SongContext& context, const CellRules& rules, const Patter
                 bool clamped = false;
                 value = toneValue(profile, context.notes[cell.note - 1u], cell, clamped);
                 if (clamped)
-                    clampedNotes.push_back(
-                        {static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(channel)});
+                    clampedNotes.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(channel)});
             }
         }
-        for (int channel = toneChannels; channel < channelCount && offset < end; ++channel) {
-            const PatternCell cell = decodeCell(image, offset, end);
-            drum = takeTempoAndDrum(cell, drum);
-        }
+        for (int channel = toneChannels; channel < channelCount && offset < end; ++channel)
+            drum = takeTempoAndDrum(next(), drum);
         held.hasDrum = drum != 0;
         held.drum = drum;
         rows[static_cast<std::size_t>(row)] = held;
+    };
+    // Past the end of the packed data every cell is empty and changes
+    // nothing. A row whose cells all lie inside, as most do, is read
+    // without a test of each cell's bounds.
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(channelCount) * xm::longestCell;
+    for (int row = 0; row < location.rowCount; ++row) {
+        if (end <= image.size && offset <= end && end - offset >= rowBytes)
+            decodeRow(row, [&] { return decodeCellBytes(image.bytes + offset, offset); });
+        else
+            decodeRow(row, [&] { return decodeCell(image, offset, end); });
     }
     change = tempo;
 }

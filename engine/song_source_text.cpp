@@ -57,13 +57,17 @@ char* putHex(char* at, std::uint32_t value, int minimumDigits) {
     return at;
 }
 
-// "#xx" for a byte.
-char* putHexByte(char* at, std::uint8_t value) {
-    at[0] = '#';
-    at[1] = hexDigits[value >> 4];
-    at[2] = hexDigits[value & 0x0F];
-    return at + 3;
-}
+// "#xx," for each byte: a row line is its start and one of these a byte,
+// the last comma made the line end.
+constexpr std::size_t hexFieldLength = 4;
+constexpr std::array<std::array<char, hexFieldLength>, 256> hexFields = [] {
+    std::array<std::array<char, hexFieldLength>, 256> fields{};
+    for (std::size_t b = 0; b < 256; ++b) fields[b] = {'#', hexDigits[b >> 4], hexDigits[b & 0x0F], ','};
+    return fields;
+}();
+static_assert(rowLineStart.size() + hexFieldLength == rowLineWithoutDrum.size() &&
+                  rowLineWithoutDrum.size() + hexFieldLength * toneChannels == rowLineLength,
+              "a row line is its start, the drum field or its place, and a field a channel");
 
 constexpr std::size_t hexLineLength = 16;  // a literal of at most six bytes, eight digits, the line end
 
@@ -106,17 +110,16 @@ void writeOrderList(SongText& text, const Song& song) {
 
 char* formatRowLine(char* at, const SongRow& row) {
     if (row.hasDrum) {
-        at = putHexByte(putText(at, rowLineStart), row.drum);
-        *at++ = ',';
+        putText(at, rowLineStart);
+        std::memcpy(at + rowLineStart.size(), hexFields[row.drum].data(), hexFieldLength);
     } else {
-        at = putText(at, rowLineWithoutDrum);
+        putText(at, rowLineWithoutDrum);
     }
-    for (std::size_t c = 0; c < toneChannels; ++c) {
-        if (c > 0) *at++ = ',';
-        at = putHexByte(at, row.values[c]);
-    }
-    *at++ = '\n';
-    return at;
+    char* field = at + rowLineWithoutDrum.size();
+    for (std::size_t c = 0; c < toneChannels; ++c)
+        std::memcpy(field + hexFieldLength * c, hexFields[row.values[c]].data(), hexFieldLength);
+    at[rowLineLength - 1] = '\n';
+    return at + rowLineLength;
 }
 
 bool readRowLine(std::string_view line, SongRow& row) {

@@ -266,4 +266,30 @@ TEST(SongSource, PackedDataShorterThanItsCellsReadsAsEmptyCells) {
     EXPECT_EQ(rows, 65535u);
 }
 
+// Rows whose cells all lie inside the packed data are read as the rows at
+// its end are: eight channels, rows of ten bytes (C-4 on channel 0 in the
+// even rows, a key off in the odd ones), cut after row 6's first cell,
+// three bytes; row 7 has no bytes and holds what row 6 set.
+TEST(SongSource, RowsInsideThePackedDataAndAtItsEndReadAlike) {
+    XmModule m;
+    m.channels = 8;
+    XmPattern cut;
+    cut.rows = 8;
+    std::vector<std::uint8_t> data;
+    for (int row = 0; row < 7; ++row) {
+        const std::uint8_t firstCell[] = {0x83, static_cast<std::uint8_t>(row % 2 == 0 ? 49 : 97), 1};
+        data.insert(data.end(), firstCell, firstCell + 3);
+        if (row < 6) data.insert(data.end(), 7, 0x80);
+    }
+    cut.data = data;
+    XmPattern after;
+    after.rows = 1;
+    m.patterns = {cut, after};
+    m.orders = {0, 1};
+    const std::string note = "\tdb     #18,#00,#00,#00,#00,#00,#00,#00\n";
+    const std::string off = "\tdb     #00,#00,#00,#00,#00,#00,#00,#00\n";
+    const std::string rows = note + off + note + off + note + off + note + note;
+    EXPECT_NE(convert(m, editionA).source.find(".p00\n\tdw #06f7\n" + rows + "\tdb #ff\n.p01\n"), std::string::npos);
+}
+
 }  // namespace
