@@ -1,6 +1,8 @@
 // A bare Z80 on libz80ex for the player designs' runs: 64 KiB of memory
 // whose first 16 KiB (the ROM) ignore writes, every OUT to an even port
-// recorded with its T-state, every IN reading #ff, no interrupt. The runs set the registers and step it themselves.
+// recorded with its T-state, every IN reading #ff but port #fe's while a
+// key is down (bit 0 low), no interrupt. The runs set the registers and
+// step it themselves.
 #pragma once
 
 #include <z80ex/z80ex.h>
@@ -19,6 +21,8 @@ struct BareMachine {
     std::array<std::uint8_t, 65536> memory{};
     std::uint64_t elapsed = 0;  // T-states of the opcodes done
     std::vector<PortWrite> writes;
+    // A key held from keyAt to keyUntil (T-states); by default none.
+    std::uint64_t keyAt = ~0ull, keyUntil = ~0ull;
 };
 
 namespace bare_z80 {
@@ -31,7 +35,11 @@ inline void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, vo
     if (address >= 0x4000) static_cast<BareMachine*>(data)->memory[address] = value;
 }
 
-inline Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xff; }
+inline Z80EX_BYTE readPort(Z80EX_CONTEXT* cpu, Z80EX_WORD port, void* data) {
+    const BareMachine& machine = *static_cast<BareMachine*>(data);
+    const std::uint64_t now = machine.elapsed + static_cast<std::uint64_t>(z80ex_op_tstate(cpu));
+    return (port & 1) == 0 && now >= machine.keyAt && now < machine.keyUntil ? 0xfe : 0xff;
+}
 
 inline void writePort(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE value, void* data) {
     BareMachine& machine = *static_cast<BareMachine*>(data);

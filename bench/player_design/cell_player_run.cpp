@@ -23,34 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bare_z80.h"
+
 namespace {
-
-struct Machine {
-    std::array<std::uint8_t, 65536> memory{};
-    std::uint64_t elapsed = 0;
-    std::uint64_t keyAt = ~0ull, keyUntil = ~0ull;
-    std::vector<std::pair<std::uint64_t, std::uint8_t>> writes;
-    Z80EX_CONTEXT* cpu = nullptr;
-    std::uint64_t now() const { return elapsed + static_cast<std::uint64_t>(z80ex_op_tstate(cpu)); }
-};
-
-Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* data) {
-    return static_cast<Machine*>(data)->memory[address];
-}
-void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* data) {
-    if (address >= 0x4000) static_cast<Machine*>(data)->memory[address] = value;
-}
-Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void* data) {
-    Machine& m = *static_cast<Machine*>(data);
-    if ((port & 1) != 0) return 0xff;
-    const std::uint64_t t = m.now();
-    return t >= m.keyAt && t < m.keyUntil ? 0xbe : 0xbf;
-}
-void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* data) {
-    Machine& m = *static_cast<Machine*>(data);
-    if ((port & 1) == 0) m.writes.push_back({m.now(), value});
-}
-Z80EX_BYTE readVector(Z80EX_CONTEXT*, void*) { return 0xff; }
 
 long symbol(const std::string& file, const std::string& name, bool required = true) {
     std::ifstream in(file);
@@ -107,7 +82,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 5 ? std::atof(argv[5]) : 3.0;
     const auto runFor = static_cast<std::uint64_t>(seconds * 3500000.0);
 
-    Machine m;
+    BareMachine m;
     // The binary starts at #8000, or at low_rows where rows lie below the player.
     const long low = symbol(argv[2], "low_rows", false);
     const std::size_t loadAt = low >= 0 ? static_cast<std::size_t>(low) : 0x8000;
@@ -124,15 +99,15 @@ int main(int argc, char** argv) {
     const std::uint16_t sentinel = 0x1234, stack = 0xff40;
     m.memory[stack - 2] = sentinel & 0xff;
     m.memory[stack - 1] = sentinel >> 8;
-    m.cpu = z80ex_create(readMemory, &m, writeMemory, &m, readPort, &m, writePort, &m, readVector, &m);
-    z80ex_set_reg(m.cpu, regPC, static_cast<Z80EX_WORD>(start));
-    z80ex_set_reg(m.cpu, regSP, stack - 2);
-    z80ex_set_reg(m.cpu, regIY, 0x5c3a);
-    z80ex_set_reg(m.cpu, regIX, 0x4d21);
-    z80ex_set_reg(m.cpu, regHL_, 0x2758);
-    z80ex_set_reg(m.cpu, regIM, 1);
-    z80ex_set_reg(m.cpu, regIFF1, 1);
-    z80ex_set_reg(m.cpu, regIFF2, 1);
+    Z80EX_CONTEXT* const cpu = bareCpu(m);
+    z80ex_set_reg(cpu, regPC, static_cast<Z80EX_WORD>(start));
+    z80ex_set_reg(cpu, regSP, stack - 2);
+    z80ex_set_reg(cpu, regIY, 0x5c3a);
+    z80ex_set_reg(cpu, regIX, 0x4d21);
+    z80ex_set_reg(cpu, regHL_, 0x2758);
+    z80ex_set_reg(cpu, regIM, 1);
+    z80ex_set_reg(cpu, regIFF1, 1);
+    z80ex_set_reg(cpu, regIFF2, 1);
 
     // CELL_PLAYER_TRACE=name,...: the first times the player reaches those labels.
     std::map<long, std::string> traced;
@@ -146,9 +121,9 @@ int main(int argc, char** argv) {
     bool returned = false;
     std::uint64_t returnedAt = 0;
     while (m.elapsed < runFor) {
-        m.elapsed += static_cast<std::uint64_t>(z80ex_step(m.cpu));
-        if (z80ex_last_op_type(m.cpu) != 0) continue;
-        const int pc = z80ex_get_reg(m.cpu, regPC);
+        m.elapsed += static_cast<std::uint64_t>(z80ex_step(cpu));
+        if (z80ex_last_op_type(cpu) != 0) continue;
+        const int pc = z80ex_get_reg(cpu, regPC);
         if (pc == sentinel) {
             returned = true;
             returnedAt = m.elapsed;
@@ -168,22 +143,22 @@ int main(int argc, char** argv) {
             entries.push_back({m.elapsed, 0});
     }
     if (argc > 7) {
-        const std::uint16_t sp = z80ex_get_reg(m.cpu, regSP), iy = z80ex_get_reg(m.cpu, regIY),
-                            ix = z80ex_get_reg(m.cpu, regIX), hl = z80ex_get_reg(m.cpu, regHL_);
-        const bool iff = z80ex_get_reg(m.cpu, regIFF1) != 0;
-        std::uint64_t lastOut = m.writes.empty() ? 0 : m.writes.back().first;
+        const std::uint16_t sp = z80ex_get_reg(cpu, regSP), iy = z80ex_get_reg(cpu, regIY),
+                            ix = z80ex_get_reg(cpu, regIX), hl = z80ex_get_reg(cpu, regHL_);
+        const bool iff = z80ex_get_reg(cpu, regIFF1) != 0;
+        std::uint64_t lastOut = m.writes.empty() ? 0 : m.writes.back().tstate;
         std::printf("key at %s for %s: %s at T %llu (key up at %llu), last OUT %llu (#%02x); SP %04x IY %04x IX %04x "
                     "HL' %04x IFF %d\n",
                     argv[6], argv[7], returned ? "returned" : "did not return",
                     static_cast<unsigned long long>(returnedAt), static_cast<unsigned long long>(m.keyUntil),
-                    static_cast<unsigned long long>(lastOut), m.writes.empty() ? 0 : m.writes.back().second, sp, iy,
+                    static_cast<unsigned long long>(lastOut), m.writes.empty() ? 0 : m.writes.back().value, sp, iy,
                     ix, hl, iff);
         const bool ok = returned && returnedAt >= m.keyUntil && sp == stack && iy == 0x5c3a && ix == 0x4d21 &&
-                        hl == 0x2758 && iff && !m.writes.empty() && m.writes.back().second == 7;
-        z80ex_destroy(m.cpu);
+                        hl == 0x2758 && iff && !m.writes.empty() && m.writes.back().value == 7;
+        z80ex_destroy(cpu);
         return ok ? 0 : 1;
     }
-    z80ex_destroy(m.cpu);
+    z80ex_destroy(cpu);
     if (entries.empty() || entries[0].second != 2) {
         std::fprintf(stderr, "cell_player_run: the player never reached its gap\n");
         return 1;
