@@ -17,14 +17,17 @@ long patternBytes(const XmPattern& pattern) {
     return static_cast<long>(patternDataSize(static_cast<std::uint64_t>(pattern.rows), static_cast<std::uint64_t>(drumRows)));
 }
 
-long assembledBytes(const Assembled& out) {
-    long bytes = static_cast<long>(orderDataSize(out.order.size()));
-    for (const XmPattern& pattern : out.patterns) bytes += patternBytes(pattern);
+namespace {
+
+// The order list's and each pattern's.
+long orderAndPatternBytes(std::size_t positions, const std::vector<XmPattern>& patterns) {
+    long bytes = static_cast<long>(orderDataSize(positions));
+    for (const XmPattern& pattern : patterns) bytes += patternBytes(pattern);
     return bytes;
 }
 
-long songDataBytes(const XmModule& module) {
-    long bytes = static_cast<long>(orderDataSize(module.orders.size()));
-    for (const XmPattern& pattern : module.patterns) bytes += patternBytes(pattern);
-    return bytes;
-}
+}  // namespace
+
+long assembledBytes(const Assembled& out) { return orderAndPatternBytes(out.order.size(), out.patterns); }
+
+long songDataBytes(const XmModule& module) { return orderAndPatternBytes(module.orders.size(), module.patterns); }
